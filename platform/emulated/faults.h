@@ -1,0 +1,7 @@
+#pragma once
+
+namespace emu {
+
+class FaultPlan {};
+
+}  // namespace emu
