@@ -49,7 +49,7 @@ enum : uint16_t {
 };
 
 // ---- DOS services (int 21h) ----------------------------------------------
-void dos_set_dta(uint16_t segment, uint16_t offset);  // int 21h/1Ah set disk transfer area
+void dos_set_dta(uint8_t* area);  // int 21h/1Ah set the disk transfer area (near, in DS)
 uint16_t dos_find_first(const char* pattern, uint16_t attributes);  // int 21h/4Eh find first
 uint16_t dos_find_next();                                            // int 21h/4Fh find next
 uint16_t dos_create(const char* name, uint16_t attributes, uint16_t* handle);  // int 21h/3Ch
