@@ -1,5 +1,5 @@
 // The 12-bit LZW codec: string table, code reader and writer, expansion and
-// compression.
+// compression. All state is static; one codec operation runs at a time.
 #pragma once
 
 #include <cstdint>
@@ -11,25 +11,52 @@ constexpr uint16_t LZW_FREE_SLOTS = 3840;
 constexpr uint16_t LZW_NO_PREFIX = 0xFFFF;
 constexpr uint16_t LZW_PROBE_STEP = 101;
 constexpr uint16_t LZW_STACK_SIZE = 4096;
+constexpr uint16_t LZW_NO_HALF_BYTE = 0xFFFF;  // no half-byte pending
 
 struct LzwEntry {
-  uint8_t used;
-  uint16_t link;
-  uint16_t prefix;
-  uint8_t suffix;
+  uint8_t used;     // 0 free, 0xFF holds a string
+  uint16_t link;    // next slot of the collision chain; 0 ends it
+  uint16_t prefix;  // code of the string less its last byte, or LZW_NO_PREFIX
+  uint8_t suffix;   // the string's last byte
 };
 extern LzwEntry lzw_table[LZW_TABLE_SIZE];
 
+// The half-bytes waiting between two codes, one for each direction.
+extern uint16_t lzw_read_pending;
+extern uint16_t lzw_write_pending;
+
+struct LzwExpansion {
+  uint16_t first_code;  // non-zero until the stream's first code is read
+  uint16_t previous;    // the code read last
+  uint8_t first_byte;   // first byte of the string decoded last
+  uint16_t budget;      // strings the table may still receive
+  uint16_t stack_count;
+  uint8_t stack[LZW_STACK_SIZE];  // the string being output, last byte at the bottom
+};
+extern LzwExpansion lzw_expansion;
+
+struct LzwCompression {
+  uint16_t current;     // code of the string matched since the last code written
+  uint16_t first_byte;  // non-zero until the first input byte is taken
+  uint16_t budget;      // strings the table may still receive
+};
+extern LzwCompression lzw_compression;
+
+// The string table.
 void lzw_table_init();
 int16_t lzw_lookup(uint16_t prefix, uint8_t suffix);
 void lzw_insert(uint16_t prefix, uint8_t suffix);
 
+// Expansion: a code stream from input, the bytes to output.
 void lzw_expand(FileChannel* input, FileChannel* output);
+void lzw_expand_start();  // the preparation of lzw_expand without the loop
 int16_t lzw_decode_next(FileChannel* input);
 int16_t lzw_read_code(FileChannel* input);
 void lzw_push(uint8_t byte);
 
+// Compression: bytes from input, a code stream to output.
 void lzw_pack(FileChannel* input, FileChannel* output);
+void lzw_pack_start();  // the preparation of lzw_pack without the loop
 void lzw_encode_next(FileChannel* output, uint8_t byte);
 void lzw_finish(FileChannel* output);
 void lzw_write_code(FileChannel* output, uint16_t code);
