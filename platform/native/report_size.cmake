@@ -1,0 +1,17 @@
+# Prints a native program's file size and how much of its 64 KB data segment
+# its data and stack take.
+execute_process(COMMAND nm ${ELF} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${ELF}")
+endif()
+string(REGEX MATCH "([0-9a-f]+) [A-Za-z] __stack_top\n" found "${symbols}")
+if(NOT found)
+  message(FATAL_ERROR "${ELF} has no __stack_top")
+endif()
+math(EXPR top "0x${CMAKE_MATCH_1}")
+if(top GREATER 65534)
+  message(FATAL_ERROR "${PROGRAM}: data and stack take ${top} bytes, more than one segment")
+endif()
+file(SIZE ${PROGRAM} size)
+get_filename_component(name ${PROGRAM} NAME)
+message(STATUS "${name}: ${size} bytes on disk; data segment used up to ${top} of 65534 bytes")
