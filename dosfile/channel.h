@@ -20,21 +20,25 @@ struct FileChannel {
   uint32_t remaining;       // read: bytes of the file not yet read
   uint16_t buffer_segment;  // the caller's buffer
   uint16_t buffer_offset;
-  uint16_t first_error;     // the first DOS error a fill or flush met, 0 if none
+  uint16_t first_error;  // the first DOS error a fill or flush met, 0 if none
 };
 
 extern FileChannel channel_table[CHANNEL_MAX];
 extern uint16_t channel_open_count;
 
-// Opens a byte channel: mode I reads, O creates or empties, A appends.
+// Opens a byte channel: mode I reads (asking DOS for reading only), O
+// creates or empties, A appends.
 uint16_t channel_open(uint8_t mode, const char* name, FileChannel** channel,
                       uint16_t buffer_segment, uint16_t buffer_offset, uint16_t buffer_size);
+// Writes the waiting bytes of a write channel and closes it. A failed last
+// write is reported with its error; the handle is closed and the slot freed
+// all the same.
 uint16_t channel_close(FileChannel* channel);
 // Opens an existing file for reading and writing (N creates it); no buffer.
 uint16_t channel_open_update(uint8_t mode, const char* name, FileChannel** channel);
 uint16_t channel_close_update(FileChannel* channel);
 
-// Reads the next buffer-full; 0 or the DOS error, or ~0 at the end of the data.
+// Reads the next buffer-full: 0, the DOS error, or CHANNEL_END_OF_DATA.
 uint16_t channel_fill(FileChannel* channel);
 // Writes out the waiting bytes; 0, the DOS error, or ERR_SHORT_WRITE.
 uint16_t channel_flush(FileChannel* channel);

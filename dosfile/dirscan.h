@@ -16,8 +16,9 @@ struct FileStamp {
 };
 static_assert(sizeof(FileStamp) == 6);
 
-// The found entry. Its size and name are the transfer area's last two fields.
-struct DirEntry {
+// The found entry. Its size and name are the transfer area's last two
+// fields, so the record is packed to lie over them byte for byte.
+struct __attribute__((packed)) DirEntry {
   uint32_t size;
   char name[13];
   FileStamp stamp;
@@ -28,6 +29,8 @@ struct DirEntry {
   uint8_t directory;
   uint8_t archive;
 };
+
+static_assert(sizeof(DirEntry) == 29);
 
 uint16_t dir_find_first(const char* pattern, uint16_t attributes, DirEntry** entry);
 uint16_t dir_find_next();

@@ -1,15 +1,133 @@
+// The emulated DOS's file side: drives over host directories, DOS names and
+// paths, handles, find first and next, attributes, dates and directories.
 #pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace emu {
 
 class Machine;
 
+// A DOS path resolved onto the host.
+struct ResolvedPath {
+  char drive = 0;                  // capital letter
+  std::vector<std::string> parts;  // DOS names from the drive's root, in capitals
+  std::string name;                // the last part; empty when the path names a directory
+  std::filesystem::path host;      // the host entry, or where a new one would go
+  bool exists = false;
+  bool is_directory = false;
+  bool escapes = false;  // a host link that leads outside the drive: never followed
+};
+
+// What a resolution is for: the errors DOS gives differ.
+enum class PathUse { file, directory, pattern };
+
 class DosFiles {
  public:
-  explicit DosFiles(Machine& machine) : machine_(machine) {}
+  static constexpr unsigned handle_count = 20;  // per program, 0 to 4 the devices
+  static constexpr size_t transfer_area_size = 43;
+
+  explicit DosFiles(Machine& machine);
+  ~DosFiles();
+  DosFiles(const DosFiles&) = delete;
+  DosFiles& operator=(const DosFiles&) = delete;
+
+  // ---- the services of the seam
+  void set_dta(uint8_t* area);
+  uint16_t find_first(const char* pattern, uint16_t attributes);
+  uint16_t find_next();
+  uint16_t create(const char* name, uint16_t attributes, uint16_t* handle);
+  uint16_t open(const char* name, uint8_t access, uint16_t* handle);
+  uint16_t close(uint16_t handle);
+  uint16_t read(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count,
+                uint16_t* moved);
+  uint16_t write(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count,
+                 uint16_t* moved);
+  uint16_t seek(uint16_t handle, uint8_t origin, uint32_t distance, uint32_t* position);
+  uint16_t get_attributes(const char* name, uint16_t* attributes);
+  uint16_t set_attributes(const char* name, uint16_t attributes);
+  uint16_t set_file_time(uint16_t handle, uint16_t time, uint16_t date);
+  uint16_t make_dir(const char* name);
+  uint16_t change_dir(const char* name);
+
+  // ---- drives and media, for the host program and tests
+  char current_drive() const { return current_drive_; }
+  // The current directory of a drive, as DOS writes it: "\" or "\QZ5\DATA".
+  std::string current_directory(char drive) const;
+  // Puts the drive's next medium in (after the last, the first again).
+  void insert_next_medium(char drive);
+  size_t current_medium(char drive) const;
+  // Called with the drive and the new medium's index after every change.
+  void set_medium_listener(std::function<void(char, size_t)> listener);
+  // A write-protected medium refuses creating and writing with error 19.
+  void set_write_protected(char drive, size_t medium, bool protect);
+  // Where a DOS path leads, by the services' own rules: 0, or DOS's error.
+  uint16_t resolve(std::string_view dos_path, PathUse use, ResolvedPath* out) const;
+  unsigned open_file_count() const;
 
  private:
-  [[maybe_unused]] Machine& machine_;
+  struct Medium {
+    std::filesystem::path root;  // canonical
+    bool write_protected = false;
+  };
+  struct Drive {
+    std::vector<Medium> media;
+    size_t current = 0;
+    std::vector<std::string> directory;  // current directory, DOS names from the root
+    unsigned scans = 0;                  // find-first calls so far
+  };
+  struct Handle {
+    enum class Kind { free, device, file } kind = Kind::free;
+    int fd = -1;
+    uint8_t access = 0;
+    char drive = 0;
+    bool write_protected = false;  // the medium it was opened on
+    std::filesystem::path host;
+    uint32_t position = 0;
+    bool written = false;
+    bool stamped = false;  // date and time set by 57h/01, kept at close
+    uint16_t time = 0;
+    uint16_t date = 0;
+  };
+  struct ListedEntry {
+    std::string name;  // DOS name, capitals
+    std::filesystem::path host;
+    bool is_directory;
+  };
+
+  uint16_t resolve_parts(std::string_view dos_path, PathUse use, ResolvedPath* out) const;
+  uint16_t map_to_host(ResolvedPath* path) const;
+  const Drive* drive(char letter) const;
+  Drive* drive(char letter);
+  const Medium* medium_of(char letter) const;
+  bool write_protected(char letter) const;
+  std::vector<ListedEntry> list_directory(const std::filesystem::path& host_dir,
+                                          const std::filesystem::path& root) const;
+  uint16_t fill_transfer_area(uint32_t start);
+  Handle* file_handle(uint16_t handle);
+  int free_handle() const;
+  uint16_t attributes_of(const std::filesystem::path& host, bool is_directory) const;
+  uint16_t store_attributes(const std::filesystem::path& host, uint16_t attributes,
+                            bool is_directory);
+  uint16_t write_device(uint16_t handle, const uint8_t* bytes, uint16_t count, uint16_t* moved);
+  void apply_stamp(const Handle& file) const;
+  uint32_t allowed_growth(const Handle& file, uint32_t count) const;
+
+  Machine& machine_;
+  std::map<char, Drive> drives_;
+  char current_drive_;
+  std::array<Handle, handle_count> handles_;
+  std::array<uint8_t, 128> default_dta_{};
+  uint8_t* dta_;
+  std::vector<std::pair<char, std::vector<std::string>>> searches_;  // directories scanned
+  std::map<std::filesystem::path, uint8_t> attribute_fallback_;      // no extended attributes
+  std::function<void(char, size_t)> medium_listener_;
 };
 
 }  // namespace emu
