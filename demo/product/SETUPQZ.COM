@@ -1,0 +1,25 @@
+#!/bin/sh
+# The QZ5 demo's setup program. The installer starts it in its own place,
+# with the argument /noe, once the files are in. It finds the DOS drive that
+# holds it through the QZ5_DRIVE_<letter> variables of the installer's
+# environment and lists what was installed.
+here=$(cd "$(dirname "$0")" && pwd -P)
+where=""
+for var in $(env | sed -n 's/^\(QZ5_DRIVE_[A-Z]\)=.*/\1/p'); do
+  eval "root=\$$var"
+  root=$(cd "$root" 2>/dev/null && pwd -P) || continue
+  case "$here/" in
+    "$root"/*)
+      rest=${here#"$root"}
+      where="${var#QZ5_DRIVE_}:$(printf '%s' "${rest:-/}" | tr '/' '\\')"
+      ;;
+  esac
+done
+echo "QZ5 setup, started with: $*"
+if [ -n "$where" ]; then
+  echo "QZ5 is installed in $where (on this host: $here)"
+else
+  echo "QZ5 is installed in $here"
+fi
+echo "Installed files:"
+cd "$here" && ls -l --time-style='+%Y-%m-%d %H:%M:%S' | sed 1d

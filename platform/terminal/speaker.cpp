@@ -1,0 +1,11 @@
+#include "speaker.h"
+
+#include <curses.h>
+
+namespace frontend {
+
+void sound_tone(const emu::ToneEvent&) {
+  beep();
+}
+
+}  // namespace frontend

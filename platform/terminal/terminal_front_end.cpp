@@ -1,0 +1,66 @@
+#include "terminal_front_end.h"
+
+#include "speaker.h"
+#include "status_line.h"
+
+namespace frontend {
+
+namespace {
+
+// F12 changes the diskette in A:, or in B: when A: has none.
+char first_diskette_drive(const emu::MachineConfig& config) {
+  for (char letter : {'A', 'B'}) {
+    if (config.drives.count(letter) != 0) return letter;
+  }
+  return 0;
+}
+
+}  // namespace
+
+TerminalFrontEnd::TerminalFrontEnd(emu::Machine& machine)
+    : machine_(machine),
+      display_(machine.config().adapter == emu::Adapter::mono),
+      keys_(session_.input_fd(), {[this] {
+                                    if (hot_key_drive_ != 0)
+                                      machine_.files.insert_next_medium(hot_key_drive_);
+                                  },
+                                  [this] {
+                                    session_.resize();
+                                    redraw();
+                                  }}),
+      hot_key_drive_(first_diskette_drive(machine.config())) {
+  machine_.keyboard.set_source(&keys_);
+  machine_.keyboard.set_wait_hook([this] { redraw(); });
+  machine_.ports.set_tone_callback([this](const emu::ToneEvent& tone) {
+    redraw();
+    sound_tone(tone);
+  });
+  machine_.files.set_medium_listener([this](char, size_t) { redraw(); });
+  redraw();
+}
+
+void TerminalFrontEnd::end() {
+  if (!attached_) return;
+  attached_ = false;
+  machine_.keyboard.set_source(nullptr);
+  machine_.keyboard.set_wait_hook(nullptr);
+  machine_.ports.set_tone_callback(nullptr);
+  machine_.files.set_medium_listener(nullptr);
+  session_.end();
+}
+
+std::string TerminalFrontEnd::status() const {
+  std::vector<DisketteDrive> drives;
+  for (const auto& [letter, media] : machine_.config().drives) {
+    if (letter == 'A' || letter == 'B') {
+      drives.push_back({letter, media, machine_.files.current_medium(letter)});
+    }
+  }
+  return status_line(drives, hot_key_drive_);
+}
+
+void TerminalFrontEnd::redraw() {
+  display_.draw(machine_.video, status());
+}
+
+}  // namespace frontend

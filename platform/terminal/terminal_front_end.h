@@ -1,0 +1,37 @@
+// The terminal front end: shows the machine's screen, takes its keys from
+// the terminal, rings its beeps, and lets the user change diskettes.
+#pragma once
+
+#include <string>
+
+#include "display.h"
+#include "key_source.h"
+#include "machine.h"
+#include "session.h"
+
+namespace frontend {
+
+class TerminalFrontEnd {
+ public:
+  // Takes over the terminal; throws TerminalError when it can't.
+  explicit TerminalFrontEnd(emu::Machine& machine);
+  ~TerminalFrontEnd() { end(); }
+  TerminalFrontEnd(const TerminalFrontEnd&) = delete;
+  TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
+
+  // Leaves the machine alone and gives the terminal back.
+  void end();
+
+ private:
+  void redraw();
+  std::string status() const;
+
+  emu::Machine& machine_;
+  TerminalSession session_;
+  Display display_;
+  TerminalKeySource keys_;
+  char hot_key_drive_ = 0;
+  bool attached_ = true;
+};
+
+}  // namespace frontend

@@ -1,0 +1,121 @@
+#include "options.h"
+
+#include <CLI/CLI.hpp>
+#include <cctype>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace launcher {
+
+namespace {
+
+constexpr const char* kDescription =
+    "Runs the QZ5 installer on an emulated PC whose drives are host directories.\n"
+    "Without drive options it installs the bundled demo: drive A: holds the demo\n"
+    "diskettes #1 and #2 and drive C: is a scratch directory in the build tree.\n"
+    "In the terminal, F12 puts the next diskette into the drive.\n";
+
+constexpr const char* kExample =
+    "Example:\n"
+    "  qz5-install --diskette A=disk1,disk2 --drive C=/tmp/pc-c 'C:\\QZ5'\n"
+    "  qz5-install --keys '<Enter><Enter>xx' --screen screens.txt\n";
+
+// "X=REST": the capital drive letter and the rest, or an error.
+std::pair<char, std::string> split_drive(const std::string& spec, const char* option) {
+  if (spec.size() < 3 || spec[1] != '=' || !std::isalpha(static_cast<unsigned char>(spec[0]))) {
+    throw OptionsError(std::string(option) + " wants LETTER=DIR, got '" + spec + "'");
+  }
+  return {static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0]))), spec.substr(2)};
+}
+
+std::filesystem::path existing_directory(const std::string& dir) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(dir, error)) {
+    throw OptionsError("not a directory: " + dir);
+  }
+  return std::filesystem::absolute(dir);
+}
+
+void add_drive(Options& options, char letter, std::vector<std::filesystem::path> media) {
+  if (!options.drives.emplace(letter, std::move(media)).second) {
+    throw OptionsError(std::string("drive ") + letter + ": is given twice");
+  }
+}
+
+void add_hard_disk(Options& options, const std::string& spec) {
+  const auto [letter, dir] = split_drive(spec, "--drive");
+  if (letter < 'C') throw OptionsError("--drive is for C: to Z:; diskettes go with --diskette");
+  add_drive(options, letter, {existing_directory(dir)});
+}
+
+void add_diskette_drive(Options& options, const std::string& spec) {
+  const auto [letter, list] = split_drive(spec, "--diskette");
+  if (letter != 'A' && letter != 'B') throw OptionsError("--diskette is for A: or B:");
+  std::vector<std::filesystem::path> media;
+  std::stringstream dirs(list);
+  for (std::string dir; std::getline(dirs, dir, ',');) {
+    if (dir.empty()) throw OptionsError("--diskette " + spec + " names an empty directory");
+    media.push_back(existing_directory(dir));
+  }
+  if (list.back() == ',') throw OptionsError("--diskette " + spec + " names an empty directory");
+  add_drive(options, letter, std::move(media));
+}
+
+std::string read_script_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw OptionsError("cannot read the key script file " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+std::optional<Options> parse_options(int argc, const char* const* argv) {
+  CLI::App app(kDescription, "qz5-install");
+  app.footer(kExample);
+  std::vector<std::string> hard_disks, diskettes;
+  std::string adapter = "ega";
+  std::optional<std::string> keys, keys_file, screen, destination;
+  Options options;
+  app.add_option("--drive", hard_disks, "Hard-disk drive X: (C to Z) on a host directory")
+      ->type_name("X=DIR");
+  app.add_option("--diskette", diskettes,
+                 "Diskette drive A: or B: loaded with the media DIR1, DIR2, ... in order")
+      ->type_name("A=DIR1,DIR2,...");
+  app.add_option("--adapter", adapter, "Display adapter (default ega)")
+      ->check(CLI::IsMember({"mono", "cga", "ega"}));
+  app.add_option("--memory", options.memory_kb, "Conventional memory in KB (default 640)")
+      ->check(CLI::Range(64u, 640u))
+      ->type_name("KB");
+  auto* keys_option =
+      app.add_option("--keys", keys, "Run headless with the keys of SCRIPT")->type_name("SCRIPT");
+  app.add_option("--keys-file", keys_file, "Run headless with the key script in FILE")
+      ->type_name("FILE")
+      ->excludes(keys_option);
+  app.add_option("--screen", screen,
+                 "Headless: write the screen as text to FILE at every wait for a key")
+      ->type_name("FILE");
+  app.add_option("DESTINATION", destination, "The installer's argument: where to install");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
+    return std::nullopt;
+  } catch (const CLI::ParseError& error) {
+    throw OptionsError(error.what());
+  }
+  for (const std::string& spec : hard_disks) add_hard_disk(options, spec);
+  for (const std::string& spec : diskettes) add_diskette_drive(options, spec);
+  options.adapter = adapter == "mono"  ? emu::Adapter::mono
+                    : adapter == "cga" ? emu::Adapter::cga
+                                       : emu::Adapter::ega;
+  options.key_script = keys_file ? std::optional(read_script_file(*keys_file)) : keys;
+  if (screen && !options.key_script) throw OptionsError("--screen goes with --keys or --keys-file");
+  options.screen_file = screen;
+  options.destination = destination;
+  return options;
+}
+
+}  // namespace launcher

@@ -1,0 +1,126 @@
+#include "run.h"
+
+#include <iostream>
+#include <memory>
+#include <variant>
+
+#include "chain.h"
+#include "headless_front_end.h"
+#include "installer/install.h"
+#include "key_script.h"
+#include "machine_setup.h"
+#include "session.h"
+#include "terminal_front_end.h"
+
+extern char** environ;
+
+namespace launcher {
+
+namespace {
+
+std::vector<std::string> host_environment() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
+  return entries;
+}
+
+// Either front end, ended the same way.
+class FrontEnd {
+ public:
+  FrontEnd(emu::Machine& machine, const Options& options) {
+    if (options.key_script) {
+      front_end_.emplace<frontend::HeadlessFrontEnd>(machine, *options.key_script,
+                                                     options.screen_file);
+    } else {
+      front_end_.emplace<frontend::TerminalFrontEnd>(machine);
+    }
+  }
+  void end() {
+    std::visit([](auto& front_end) { front_end.end(); }, front_end_);
+  }
+
+ private:
+  struct None {
+    void end() {}
+  };
+  std::variant<None, frontend::HeadlessFrontEnd, frontend::TerminalFrontEnd> front_end_;
+};
+
+// The installer's own run and its exit status. It returns only when the
+// setup program can't be started.
+int run_system(const std::vector<std::string>& arguments) {
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
+  try {
+    install_run(static_cast<int>(arguments.size()), argv.data());
+    return kExitNoSetup;
+  } catch (const emu::ProgramExit& exit) {
+    return exit.status;
+  }
+}
+
+int run_on(emu::Machine& machine, const Options& options) {
+  std::string chain_failure;
+  FrontEnd front_end(machine, options);
+  // The program's own output would be lost under the terminal front end: it
+  // is written out once the terminal is given back.
+  machine.program.set_echo(false);
+  auto flush_output = [&machine, written = size_t{0}]() mutable {
+    std::cout << machine.program.output().substr(written) << std::flush;
+    written = machine.program.output().size();
+  };
+  machine.program.set_chain_handler(launcher::host_chain_handler(
+      [&] {
+        front_end.end();
+        flush_output();
+      },
+      chain_failure));
+  int status = 0;
+  try {
+    status = run_system(dos_arguments(options));
+  } catch (const emu::KeysExhausted& error) {
+    front_end.end();
+    flush_output();
+    std::cerr << "qz5-install: the key script ran out: the installer waits for another key\n";
+    return kExitKeysRanOut;
+  }
+  front_end.end();
+  flush_output();
+  if (status == kExitNoSetup) {
+    std::cerr
+        << "qz5-install: "
+        << (chain_failure.empty()
+                ? "no setup program: the destination holds neither SETUPQZ.COM nor SETUPQZ.EXE"
+                : chain_failure)
+        << "\n";
+  }
+  return status;
+}
+
+}  // namespace
+
+int run_installer(const Options& given, const std::filesystem::path& demo) {
+  Options options = given;
+  try {
+    if (options.drives.empty()) options.drives = demo_drives(demo);
+    std::optional<emu::Machine> machine;
+    try {
+      machine.emplace(machine_config(options, host_environment()));
+    } catch (const std::invalid_argument& error) {
+      throw OptionsError(error.what());
+    }
+    return run_on(*machine, options);
+  } catch (const OptionsError& error) {
+    std::cerr << "qz5-install: " << error.what() << "\n";
+    return kExitUsage;
+  } catch (const frontend::KeyScriptError& error) {
+    std::cerr << "qz5-install: " << error.what() << "\n";
+    return kExitUsage;
+  } catch (const frontend::TerminalError& error) {
+    std::cerr << "qz5-install: " << error.what() << "\n";
+    return kExitUsage;
+  }
+}
+
+}  // namespace launcher
