@@ -99,6 +99,7 @@ void DosFiles::insert_next_medium(char letter) {
   Drive* d = drive(letter);
   if (d == nullptr) throw std::invalid_argument("no such drive");
   d->current = (d->current + 1) % d->media.size();
+  d->changed = true;
   d->directory.clear();  // a new diskette starts at its root
   if (medium_listener_) medium_listener_(upper_letter(letter), d->current);
 }

@@ -81,6 +81,7 @@ class DosFiles {
     size_t current = 0;
     std::vector<std::string> directory;  // current directory, DOS names from the root
     unsigned scans = 0;                  // find-first calls so far
+    bool changed = false;                // a medium was inserted since the last scan
   };
   struct Handle {
     enum class Kind { free, device, file } kind = Kind::free;

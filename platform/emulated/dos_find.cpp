@@ -59,9 +59,11 @@ uint16_t DosFiles::find_first(const char* pattern, uint16_t attributes) {
   const char letter = drive_of(pattern, current_drive_);
   if (Drive* d = drive(letter)) {
     // A drive with several media is given its next one for every scan
-    // after the first, as if the user changed the diskette.
-    if (d->media.size() > 1 && d->scans > 0) insert_next_medium(letter);
+    // after the first, as if the user changed the diskette, unless a
+    // medium was inserted since the last scan (the user did change it).
+    if (d->media.size() > 1 && d->scans > 0 && !d->changed) insert_next_medium(letter);
     ++d->scans;
+    d->changed = false;
   }
   ResolvedPath path;
   if (uint16_t error = resolve(pattern, PathUse::pattern, &path)) return error;
