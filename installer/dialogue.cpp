@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr uint8_t KEY_ENTER = 13;
-constexpr uint8_t KEY_ESC = 27;
 constexpr uint16_t FIELD_SOURCE = 0;
 constexpr uint16_t FIELD_DESTINATION = 1;
 
@@ -63,6 +61,7 @@ void install_dialogue() {
   uint16_t field = FIELD_SOURCE;
   bool done = false;
   while (!done) {
+    // Only the low byte counts; an extended key's low byte is 0.
     const uint8_t key = static_cast<uint8_t>(edit_field(field));
     if (key == KEY_ESC) {
       install_state.cancelled = 0xFF;
