@@ -1,6 +1,7 @@
 # Fails when a system source includes a forbidden header or when the system's
 # objects, linked together, need a symbol that is neither a service of the
 # seam nor one of the memory helpers a freestanding compiler may call.
+cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...) in script mode
 set(allowed_headers cstdint cstddef type_traits limits climits)
 set(system_dirs installer dosfile codec screen input)
 set(failures "")
