@@ -111,12 +111,12 @@ Decoded csi(std::string_view b) {  // b starts with ESC [
       params.back() = params.back() * 10 + (c - '0');
     } else if (c == ';') {
       params.push_back(0);
+    } else if (c == '^') {  // rxvt: the key with Ctrl
+      return {i + 1, tilde_key(params[0], 5)};
     } else if (c >= 0x40 && c <= 0x7E) {
       const int modifier = params.size() > 1 ? params[1] : 0;
       if (c == '~') return {i + 1, tilde_key(params[0], modifier)};
       return {i + 1, letter_key(c, modifier)};
-    } else if (c == '^') {  // rxvt: the key with Ctrl
-      return {i + 1, tilde_key(params[0], 5)};
     } else if (c < 0x20 || c > 0x3F) {
       return {i, kNone};  // not a sequence after all; drop what came
     }

@@ -1,11 +1,13 @@
 #include "session.h"
 
 #include <curses.h>
+#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <clocale>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -41,6 +43,13 @@ void keep_signals_only(int fd) {
   def_prog_mode();
 }
 
+// The glyphs need a UTF-8 locale: the user's, or C.UTF-8 when the user's
+// is another (a fresh machine often has none set).
+void use_utf8_locale() {
+  std::setlocale(LC_ALL, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
 [[noreturn]] void restore_and_terminate() {
   restore_terminal_now();
   std::abort();
@@ -59,7 +68,7 @@ TerminalSession::TerminalSession() {
     throw TerminalError("the terminal has " + std::to_string(columns) + " x " +
                         std::to_string(rows) + " characters; the installer needs at least 80 x 25");
   }
-  std::setlocale(LC_ALL, "");
+  use_utf8_locale();
   save_terminal_settings(0);
   if (initscr() == nullptr) throw TerminalError("cannot start the terminal");
   active_ = true;
