@@ -24,6 +24,7 @@ uint8_t Ports::in(uint16_t port) {
 }
 
 void Ports::out(uint16_t port, uint8_t value) {
+  writes_.push_back({port, value});
   switch (port) {
     case COLOUR_SELECT:
       colour_select_ = value;

@@ -14,6 +14,11 @@ class Machine;
 
 // One sound of the speaker: it was switched on (61h bits 0 and 1 both set)
 // and off again while timer channel 2 counted `divisor` input clocks per wave.
+struct PortWrite {
+  uint16_t port;
+  uint8_t value;
+};
+
 struct ToneEvent {
   uint32_t divisor;     // 1 to 65536 (a programmed 0 counts as 65536)
   double frequency_hz;  // TIMER_CLOCK_HZ / divisor
@@ -49,6 +54,8 @@ class Ports {
   uint64_t reads(uint16_t port) const;
   uint64_t status_reads() const { return reads(crt_status_port_); }
 
+  // Every out so far, in order.
+  const std::vector<PortWrite>& writes() const { return writes_; }
   // What the program last wrote to 3D9h (the BIOS writes it on a mode set).
   uint8_t colour_select() const { return colour_select_; }
   uint8_t system_control() const { return system_control_; }
@@ -72,6 +79,7 @@ class Ports {
   uint8_t colour_select_ = 0;
   uint8_t system_control_ = 0;
   std::map<uint16_t, uint64_t> reads_;
+  std::vector<PortWrite> writes_;
 
   // Timer channel 2's access mode (43h bits 4-5) and byte order.
   uint8_t timer2_access_ = 3;  // 1 low byte only, 2 high byte only, 3 low then high

@@ -1,0 +1,68 @@
+// A key script for the field editor tests: hands the program one key each
+// time it finds the buffer empty, and notes what the screen showed then.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "machine.h"
+
+namespace qz5test {
+
+// A piece of a script: a text typed key by key, or one BIOS key word.
+struct KeyPiece {
+  KeyPiece(const char* typed) : text(typed) {}  // NOLINT: scripts read better without casts
+  KeyPiece(uint16_t key) : word(key) {}         // NOLINT
+  std::string text;
+  uint16_t word = 0;
+};
+
+inline std::vector<uint16_t> keys(std::initializer_list<KeyPiece> pieces) {
+  std::vector<uint16_t> words;
+  for (const KeyPiece& piece : pieces) {
+    if (piece.text.empty()) {
+      words.push_back(piece.word);
+    } else {
+      for (char c : piece.text) words.push_back(static_cast<uint8_t>(c));
+    }
+  }
+  return words;
+}
+
+// What the screen showed when the program asked for a key.
+struct Snapshot {
+  std::vector<std::string> text;  // the 25 rows
+  std::vector<std::string> attrs;
+  emu::CursorState cursor;
+  const std::string& status_row() const { return text[24]; }
+};
+
+class KeyScript : public emu::KeySource {
+ public:
+  KeyScript(emu::Machine& machine, std::vector<uint16_t> words)
+      : machine_(machine), words_(std::move(words)) {
+    machine.keyboard.set_source(this);
+  }
+  ~KeyScript() override { machine_.keyboard.set_source(nullptr); }
+
+  bool supply(emu::BiosKeyboard& keyboard, bool) override {
+    snapshots_.push_back(
+        {machine_.video.screen_text(), machine_.video.screen_attrs(), machine_.video.cursor()});
+    if (next_ == words_.size()) return false;
+    keyboard.push(words_[next_++]);
+    return true;
+  }
+
+  const std::vector<Snapshot>& snapshots() const { return snapshots_; }
+  std::size_t keys_left() const { return words_.size() - next_; }
+
+ private:
+  emu::Machine& machine_;
+  std::vector<uint16_t> words_;
+  std::size_t next_ = 0;
+  std::vector<Snapshot> snapshots_;
+};
+
+}  // namespace qz5test
