@@ -1,0 +1,239 @@
+// FEED.COM: a resident key feeder for test runs on a real DOS.
+//
+// It loads C:\KEYS.BIN (BIOS key words, scan code high, character low) and
+// hooks int 16h. Each time a program asks for a key (functions 00h, 01h,
+// 10h, 11h) after it was handed one, the feeder first saves the screen to
+// C:\SCREEN\Snn.BIN: 4000 bytes from B000:0000, 4000 bytes from B800:0000
+// and the 26 bytes of BIOS video state at 0040:0049. Then it answers with
+// the next key from the file, as the BIOS would. The word FFFFh in the file
+// makes it wait, before the next key, until the listing of A:*.* changes,
+// that is, until the diskette in A: has been changed. Once the keys are used
+// up, or while DOS itself is busy, calls go to the BIOS unchanged.
+
+        .code16
+        .text
+        .globl _start
+_start:
+        jmp     install
+
+        .set MAX_KEYS, 128
+        .set WAIT_DISK, 0xFFFF
+
+old16:          .long   0               // the BIOS handler, offset:segment
+indos:          .long   0               // DOS's busy flag
+count:          .word   0               // keys loaded
+next:           .word   0               // index of the next key
+pending:        .word   1               // a snapshot is due
+shot:           .word   0               // number of the next snapshot
+listing:        .word   0               // checksum of A:*.* when the wait began
+saved_dta:      .long   0
+screen_name:    .asciz  "C:\\SCREEN\\S00.BIN"
+pattern:        .asciz  "A:*.*"
+dta:            .space  43
+keys:           .space  2 * MAX_KEYS
+
+handler:
+        cmpb    $0x00, %ah
+        je      take
+        cmpb    $0x10, %ah
+        je      take
+        cmpb    $0x01, %ah
+        je      check
+        cmpb    $0x11, %ah
+        je      check
+pass:
+        ljmp    *%cs:old16
+
+take:                                   // wait for and take a key
+        call    ready
+        jc      pass
+        call    key
+        incw    %cs:next
+        movw    $1, %cs:pending
+        iret
+
+check:                                  // is a key waiting? (ZF clear: yes)
+        call    ready
+        jc      pass
+        call    key
+        pushw   %bp
+        movw    %sp, %bp
+        andw    $0xFFBF, 6(%bp)         // the caller's flags: ZF clear
+        popw    %bp
+        iret
+
+// AX = the next key.
+key:
+        pushw   %bx
+        movw    %cs:next, %bx
+        shlw    $1, %bx
+        movw    %cs:keys(%bx), %ax
+        popw    %bx
+        ret
+
+// Carry clear when there is a key to give: saves the screen if a snapshot
+// is due and waits out diskette changes first. Keeps all registers.
+ready:
+        pushw   %ds
+        pushw   %es
+        pushal
+        movw    %cs, %ax
+        movw    %ax, %ds
+        les     indos, %bx
+        cmpb    $0, %es:(%bx)
+        jne     not_ready
+        sti
+        cmpw    $0, pending
+        je      next_key
+        movw    $0, pending
+        call    snapshot
+next_key:
+        movw    next, %bx
+        cmpw    count, %bx
+        jae     not_ready
+        shlw    $1, %bx
+        cmpw    $WAIT_DISK, keys(%bx)
+        jne     is_ready
+        call    wait_disk
+        incw    next
+        jmp     next_key
+is_ready:
+        popal
+        popw    %es
+        popw    %ds
+        clc
+        ret
+not_ready:
+        popal
+        popw    %es
+        popw    %ds
+        stc
+        ret
+
+// Writes CX bytes from AX:DX to handle BX.
+write_far:
+        pushw   %ds
+        movw    %ax, %ds
+        movb    $0x40, %ah
+        int     $0x21
+        popw    %ds
+        ret
+
+snapshot:
+        movw    shot, %ax
+        incw    shot
+        movb    $10, %bl
+        divb    %bl
+        addw    $0x3030, %ax            // tens in AL, ones in AH, as digits
+        movw    %ax, screen_name + 11
+        movb    $0x3C, %ah
+        xorw    %cx, %cx
+        movw    $screen_name, %dx
+        int     $0x21
+        jc      1f
+        movw    %ax, %bx
+        movw    $0xB000, %ax
+        xorw    %dx, %dx
+        movw    $4000, %cx
+        call    write_far
+        movw    $0xB800, %ax
+        xorw    %dx, %dx
+        movw    $4000, %cx
+        call    write_far
+        movw    $0x0040, %ax
+        movw    $0x0049, %dx
+        movw    $26, %cx
+        call    write_far
+        movb    $0x3E, %ah
+        int     $0x21
+1:      ret
+
+// Waits until the checksum of the A:*.* listing changes, with the caller's
+// transfer area kept.
+wait_disk:
+        movb    $0x2F, %ah
+        int     $0x21
+        movw    %bx, saved_dta
+        movw    %es, saved_dta + 2
+        movb    $0x1A, %ah
+        movw    $dta, %dx
+        int     $0x21
+        call    listing_sum
+        movw    %ax, listing
+1:      hlt                             // until the next interrupt
+        call    listing_sum
+        cmpw    listing, %ax
+        je      1b
+        pushw   %ds
+        ldsw    saved_dta, %dx
+        movb    $0x1A, %ah
+        int     $0x21
+        popw    %ds
+        ret
+
+// AX = a checksum over the names and sizes that A:*.* finds.
+listing_sum:
+        xorw    %di, %di
+        movb    $0x4E, %ah
+        xorw    %cx, %cx
+        movw    $pattern, %dx
+        int     $0x21
+        jc      3f
+1:      addw    dta + 0x1A, %di
+        addw    dta + 0x1C, %di
+        movw    $dta + 0x1E, %si
+2:      lodsb
+        testb   %al, %al
+        jz      4f
+        rolw    $3, %di
+        xorb    %al, %ah
+        addw    %ax, %di
+        jmp     2b
+4:      movb    $0x4F, %ah
+        int     $0x21
+        jnc     1b
+3:      movw    %di, %ax
+        ret
+
+// Everything below is dropped when the feeder stays resident.
+install:
+        movw    $0x3D00, %ax
+        movw    $key_file, %dx
+        int     $0x21
+        jc      failed
+        movw    %ax, %bx
+        movb    $0x3F, %ah
+        movw    $2 * MAX_KEYS, %cx
+        movw    $keys, %dx
+        int     $0x21
+        jc      failed
+        shrw    $1, %ax
+        movw    %ax, count
+        movb    $0x3E, %ah
+        int     $0x21
+        movb    $0x34, %ah
+        int     $0x21
+        movw    %bx, indos
+        movw    %es, indos + 2
+        movw    $0x3516, %ax
+        int     $0x21
+        movw    %bx, old16
+        movw    %es, old16 + 2
+        movw    $0x2516, %ax
+        movw    $handler, %dx
+        int     $0x21
+        movw    $install + 15, %dx
+        shrw    $4, %dx
+        movw    $0x3100, %ax
+        int     $0x21
+failed:
+        movb    $0x09, %ah
+        movw    $no_keys, %dx
+        int     $0x21
+        movw    $0x4C01, %ax
+        int     $0x21
+
+key_file:       .asciz  "C:\\KEYS.BIN"
+no_keys:        .ascii  "FEED: cannot read C:\\KEYS.BIN\r\n$"
+
+        .section .note.GNU-stack, "", @progbits
