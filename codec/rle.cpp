@@ -21,13 +21,12 @@ inline void count_run(FileChannel* input) {
   }
 }
 
-// Every entry point starts both machines afresh.
-inline void start() {
+}  // namespace
+
+void rle_start() {
   packed_clear_error();
   rle_state = RleState{0, 0, 0, 0};
 }
-
-}  // namespace
 
 int16_t rle_encode_next(FileChannel* input) {
   RleState& s = rle_state;
@@ -92,7 +91,7 @@ void rle_decode_put(FileChannel* output, uint8_t byte) {
 }
 
 void rle_pack(FileChannel* input, FileChannel* output) {
-  start();
+  rle_start();
   for (;;) {
     int16_t byte = rle_encode_next(input);
     if (byte < 0) return;
@@ -101,7 +100,7 @@ void rle_pack(FileChannel* input, FileChannel* output) {
 }
 
 void rle_expand(FileChannel* input, FileChannel* output) {
-  start();
+  rle_start();
   while (!packed_last_error.raised) {
     int16_t byte = channel_get(input);
     if (byte < 0) return;
@@ -110,7 +109,7 @@ void rle_expand(FileChannel* input, FileChannel* output) {
 }
 
 void lzw_rle_pack(FileChannel* input, FileChannel* output) {
-  start();
+  rle_start();
   lzw_pack_start();
   for (;;) {
     int16_t byte = rle_encode_next(input);
@@ -121,7 +120,7 @@ void lzw_rle_pack(FileChannel* input, FileChannel* output) {
 }
 
 void lzw_rle_expand(FileChannel* input, FileChannel* output) {
-  start();
+  rle_start();
   lzw_expand_start();
   while (!packed_last_error.raised) {
     int16_t byte = lzw_decode_byte(input);

@@ -27,6 +27,8 @@ void rle_pack(FileChannel* input, FileChannel* output);
 void rle_expand(FileChannel* input, FileChannel* output);
 void lzw_rle_pack(FileChannel* input, FileChannel* output);
 void lzw_rle_expand(FileChannel* input, FileChannel* output);
+// Starts both machines afresh, as every entry point does.
+void rle_start();
 // The next coded byte of the input, or -1 when it is used up.
 int16_t rle_encode_next(FileChannel* input);
 // Decodes one coded byte onto the output.

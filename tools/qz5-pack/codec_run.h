@@ -1,0 +1,23 @@
+// Runs one of the codec's entry points between two channels, or the same
+// steps with a progress bar between buffer-fulls of the input.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "dosfile/channel.h"
+#include "progress.h"
+
+namespace qz5pack {
+
+enum class Method { lzw, rle, lzw_rle };
+
+std::optional<Method> method_named(const std::string& name);
+
+void pack_stream(Method method, FileChannel* input, FileChannel* output, Progress& progress);
+void expand_stream(Method method, FileChannel* input, FileChannel* output, Progress& progress);
+
+// The codec's internal error report as one line, or empty when there was none.
+std::string codec_error_text();
+
+}  // namespace qz5pack

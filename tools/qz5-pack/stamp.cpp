@@ -1,0 +1,71 @@
+#include "stamp.h"
+
+#include <cstdio>
+#include <regex>
+
+namespace qz5pack {
+
+namespace {
+
+bool is_leap(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int days_in(int year, int month) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && is_leap(year) ? 29 : days[month - 1];
+}
+
+}  // namespace
+
+std::optional<FileStamp> stamp_of(const Calendar& when, std::string* why) {
+  if (when.year < 1980 || when.year > 2107) {
+    *why = "the year " + std::to_string(when.year) + " is outside 1980 to 2107, which DOS can keep";
+    return std::nullopt;
+  }
+  if (when.year >= 2080 && when.year <= 2099) {
+    *why = "the year " + std::to_string(when.year) + " would read back as " +
+           std::to_string(when.year - 100) + " (2080 to 2099 cannot be stored)";
+    return std::nullopt;
+  }
+  int year = when.year - 1900;
+  if (year >= 100) year -= 100;
+  return FileStamp{static_cast<uint8_t>(when.hour),        static_cast<uint8_t>(when.minute),
+                   static_cast<uint8_t>(when.second & ~1), static_cast<uint8_t>(when.month),
+                   static_cast<uint8_t>(when.day),         static_cast<uint8_t>(year)};
+}
+
+std::optional<Calendar> parse_calendar(const std::string& text) {
+  static const std::regex form(R"((\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2}))");
+  std::smatch m;
+  if (!std::regex_match(text, m, form)) return std::nullopt;
+  Calendar c{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]),
+             std::stoi(m[4]), std::stoi(m[5]), std::stoi(m[6])};
+  if (c.month < 1 || c.month > 12 || c.day < 1 || c.day > days_in(c.year, c.month)) {
+    return std::nullopt;
+  }
+  if (c.hour > 23 || c.minute > 59 || c.second > 59) return std::nullopt;
+  return c;
+}
+
+Calendar local_calendar(std::time_t time) {
+  std::tm parts{};
+  localtime_r(&time, &parts);
+  return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+          parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+}
+
+Calendar calendar_of(const FileStamp& stamp) {
+  int year = stamp.year >= 80 && stamp.year <= 99 ? 1900 + stamp.year : 2000 + stamp.year;
+  return {year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second};
+}
+
+std::string stamp_text(const FileStamp& stamp) {
+  const Calendar c = calendar_of(stamp);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day, c.hour,
+                c.minute, c.second);
+  return text;
+}
+
+}  // namespace qz5pack

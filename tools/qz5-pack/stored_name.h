@@ -1,0 +1,19 @@
+// The name stored in a packed file's header.
+#pragma once
+
+#include <string>
+
+#include "codec/packed.h"
+
+namespace qz5pack {
+
+// Empty when the installer would write a file of this name, otherwise why
+// it would not: the header's own check, then what DOS accepts as a name.
+std::string name_refusal(const std::string& name);
+// The stored name a host file gets by default: its name in capitals.
+std::string default_stored_name(const std::string& host_name);
+// A header with the magic, the name (zeros after it) and the stamp.
+PackedHeader make_header(const std::string& name, const FileStamp& stamp);
+std::string header_name(const PackedHeader& header);
+
+}  // namespace qz5pack
