@@ -262,6 +262,7 @@ std::vector<Scenario> scenarios() {
       {.name = "ParentOfTheDestinationMissing",
        .layout = basic_layout,
        .keys = "<Enter>C:\\NO\\QZ5<Ctrl-End><Enter>",
+       .screen = {destination_at(11, "C:\\NO\\QZ5"), message_at(11, DESTINATION_PROMPT)},
        .chained = std::nullopt,
        .absent = {"C:\\NO", "C:\\QZ5"},
        .beeps = 0},
