@@ -53,6 +53,14 @@ void Ports::enable_interrupts() {
   ++sti_count_;
 }
 
+void Ports::clear_history() {
+  reads_.clear();
+  writes_.clear();
+  tones_.clear();
+  cli_count_ = 0;
+  sti_count_ = 0;
+}
+
 uint64_t Ports::reads(uint16_t port) const {
   auto found = reads_.find(port);
   return found == reads_.end() ? 0 : found->second;

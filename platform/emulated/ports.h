@@ -63,6 +63,9 @@ class Ports {
   uint32_t timer2_divisor() const { return timer2_divisor_; }
   bool speaker_on() const { return (system_control_ & 0x03) == 0x03; }
 
+  // Forgets the counts, the write log and the tones, for long runs.
+  void clear_history();
+
   // Every tone so far, and a hook that hears each as it ends.
   const std::vector<ToneEvent>& tones() const { return tones_; }
   void set_tone_callback(std::function<void(const ToneEvent&)> callback) {
