@@ -62,9 +62,7 @@ run_installer() {  # DESTINATION-DRIVE-DIR
 run_shell() {  # DESTINATION-DIR
   cp -p "$work"/disk1/*.TXT "$work"/disk2/*.TXT "$1"/
   for packed in "$work"/disk1/*.QZ "$work"/disk2/*.QZ; do
-    local name
-    name=$(basename "$packed" .QZ).TXT
-    "$pack" unpack "$packed" "$1/$name" >/dev/null
+    "$pack" unpack "$packed" "$1" >/dev/null
   done
 }
 

@@ -37,7 +37,7 @@ TEST(Headless, TypesTheScriptAndWritesTheScreenAtEachWait) {
   const auto screens = frontend::read_screen_file(dir / "screen.txt");
   ASSERT_EQ(screens.size(), 4u);  // two waits, the one that ran out, the end
   for (const auto& screen : screens) ASSERT_EQ(screen.size(), 25u);
-  EXPECT_EQ(screens[0][0].substr(0, 10), "first \u263A");
+  EXPECT_EQ(screens[0][0].substr(0, 9), "first \u263A");
   EXPECT_EQ(screens[1][0].substr(0, 6), "second");
   EXPECT_EQ(screens[3][1].substr(0, 10), "at the end");
   EXPECT_EQ(screens[3][24], std::string(80, ' '));

@@ -44,6 +44,14 @@ TEST_F(OptionsTest, SetsUpTheMachineAndTheRun) {
   EXPECT_EQ(options->destination, "D:\\APPS");
 }
 
+TEST_F(OptionsTest, TheDestinationMayFollowADriveOption) {
+  const std::optional<Options> options = parse({"--drive", "C=" + path("c"), "C:\\X", "--diskette",
+                                                "A=" + path("d1"), "--drive", "D=" + path("d2")});
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->destination, "C:\\X");
+  EXPECT_EQ(options->drives.size(), 3u);
+}
+
 TEST_F(OptionsTest, DefaultsToTheDemoOnTheTerminal) {
   const std::optional<Options> options = parse({});
   ASSERT_TRUE(options);

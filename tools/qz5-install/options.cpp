@@ -80,10 +80,12 @@ std::optional<Options> parse_options(int argc, const char* const* argv) {
   std::optional<std::string> keys, keys_file, screen, destination;
   Options options;
   app.add_option("--drive", hard_disks, "Hard-disk drive X: (C to Z) on a host directory")
-      ->type_name("X=DIR");
+      ->type_name("X=DIR")
+      ->allow_extra_args(false);
   app.add_option("--diskette", diskettes,
                  "Diskette drive A: or B: loaded with the media DIR1, DIR2, ... in order")
-      ->type_name("A=DIR1,DIR2,...");
+      ->type_name("A=DIR1,DIR2,...")
+      ->allow_extra_args(false);
   app.add_option("--adapter", adapter, "Display adapter (default ega)")
       ->check(CLI::IsMember({"mono", "cga", "ega"}));
   app.add_option("--memory", options.memory_kb, "Conventional memory in KB (default 640)")

@@ -79,11 +79,15 @@ int run_on(emu::Machine& machine, const Options& options) {
   int status = 0;
   try {
     status = run_system(dos_arguments(options));
-  } catch (const emu::KeysExhausted& error) {
+  } catch (const emu::KeysExhausted&) {
     front_end.end();
     flush_output();
     std::cerr << "qz5-install: the key script ran out: the installer waits for another key\n";
     return kExitKeysRanOut;
+  } catch (const frontend::TerminalError& error) {
+    front_end.end();
+    std::cerr << "qz5-install: " << error.what() << "\n";
+    return kExitFailure;
   }
   front_end.end();
   flush_output();
