@@ -12,8 +12,9 @@ SECTIONS
   .text 0 : { KEEP(*(.start)) *(.text .text.*) }
   ASSERT(SIZEOF(.text) <= 0x10000, "the code outgrows its 64 KB segment")
   __data_paragraph = (SIZEOF(.text) + 15) >> 4;
-  .rodata 16 : AT(__data_paragraph * 16 + 16) { *(.rodata .rodata.*) }
-  .data : {
+  __data_base = __data_paragraph * 16;
+  .rodata 16 : AT(__data_base + ADDR(.rodata)) { *(.rodata .rodata.*) }
+  .data : AT(__data_base + ADDR(.data)) {
     *(.data .data.*)
     . = ALIGN(4);
     __init_array_start = .;

@@ -1,5 +1,6 @@
-// PROBE.COM: checks the native seam against a real DOS and BIOS. Run as
-// "PROBE X:  word" from C:\, X being a scratch drive, with a diskette in A:
+// PROBE.COM (and PROBEX.EXE): checks the native seam against a real DOS and
+// BIOS. Run as "PROBE X:  com" (or "PROBEX X:  exe") from C:\, X being a
+// scratch drive, with a diskette in A:
 // holding README.TXT. Writes one line per check to C:\PROBE.LOG ("ok NAME"
 // or "FAIL NAME: got G, want W") and a last line "PROBE N passed, M
 // failed". Leaves its scratch files in X:\PROBE.
@@ -204,17 +205,31 @@ void check_bios() {
   expect("no key waiting", bios_key_check(&key), false);
 }
 
+uint16_t ss_register() {
+  uint16_t ss = 0;
+  asm("movw %%ss, %0" : "=r"(ss));
+  return ss;
+}
+
 void check_start_up(int argc, const char* const* argv) {
   expect("argument count", static_cast<uint32_t>(argc), 3);
-  expect("argument 0 is the program's path",
-         argv[0][0] == 'C' && argv[0][3] == 'P' && argv[0][8] == '.', true);
+  const char path[] = "C:\\PROBE";
+  bool starts = true;
+  for (int i = 0; path[i] != 0; ++i) starts = starts && argv[0][i] == path[i];
+  expect("argument 0 is the program's path", starts, true);
   expect("argument 1", argv[1][1] == ':' && argv[1][2] == 0, true);
-  expect("argument 2 after several blanks", argv[2][0] == 't' && argv[2][3] == 0, true);
+  expect("argument 2 after several blanks", argv[2][0] != 0 && argv[2][3] == 0, true);
   expect("argument list ends with null", argv[argc] == nullptr, true);
   uint16_t ds = 0;
   asm("movw %%ds, %0" : "=r"(ds));
   expect("the data segment is DS", ds, program_data_segment());
-  expect("a .COM's data segment is its prefix", program_prefix_segment(), program_data_segment());
+  if (argv[2][0] == 'e') {
+    expect("a .EXE's code lies between its prefix and its data",
+           program_data_segment() > program_prefix_segment() + 16, true);
+    expect("the stack is in the data segment", ss_register(), program_data_segment());
+  } else {
+    expect("a .COM's data segment is its prefix", program_prefix_segment(), program_data_segment());
+  }
   expect("the prefix begins with int 20h",
          far_read16(program_prefix_segment(), 0), 0x20CD);
 }
