@@ -464,4 +464,4 @@ TEST_P(FieldScript, EndsWithItsKeyTextAndScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, FieldScript, testing::ValuesIn(runs),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });

@@ -95,7 +95,7 @@ TEST_P(EachAdapter, RetraceWaitsOnlyOnACga) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, EachAdapter, testing::ValuesIn(adapter_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(OutputVector, HoldsTheDefaultsBeforeSetupAndClearDetects) {
   emu::Machine machine(qz5test::adapter_config(emu::Adapter::cga));

@@ -102,7 +102,9 @@ TEST(Center, PlacesTheTextWithTheOddFreeColumnOnTheRight) {
     scr_center(7, static_cast<uint16_t>(c.left), static_cast<uint16_t>(c.right), 'N', ' ',
                c.text.c_str());
     EXPECT_EQ(cells_text(machine, 7, c.start, static_cast<unsigned>(c.text.size())), c.text);
-    if (c.start > 1) EXPECT_EQ(cells_text(machine, 7, c.start - 1, 1), " ") << c.text;
+    if (c.start > 1) {
+      EXPECT_EQ(cells_text(machine, 7, c.start - 1, 1), " ") << c.text;
+    }
     EXPECT_EQ(bios_cursor(machine), std::make_pair(0u, 0u));
   }
 }
