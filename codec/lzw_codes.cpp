@@ -1,35 +1,15 @@
-// The code stream: 12-bit codes, two in three bytes, most significant bits
-// first. An odd last code takes two bytes, the second with 0 in its low half.
-#include "codec/lzw.h"
+// The code stream's reader and writer, and the half-bytes between codes.
+#include "codec/lzw_codes.h"
 
 uint16_t lzw_read_pending = LZW_NO_HALF_BYTE;
 uint16_t lzw_write_pending = LZW_NO_HALF_BYTE;
 
 int16_t lzw_read_code(FileChannel* input) {
-  if (lzw_read_pending == LZW_NO_HALF_BYTE) {
-    int16_t high = channel_get(input);
-    if (high < 0) return -1;
-    int16_t low = channel_get(input);
-    if (low < 0) return -1;  // a code without its second byte is dropped
-    lzw_read_pending = static_cast<uint16_t>(low & 0x0F);
-    return static_cast<int16_t>((high << 4) | (low >> 4));
-  }
-  int16_t low = channel_get(input);
-  if (low < 0) return -1;
-  int16_t code = static_cast<int16_t>((lzw_read_pending << 8) | low);
-  lzw_read_pending = LZW_NO_HALF_BYTE;
-  return code;
+  return lzw_get_code(input);
 }
 
 void lzw_write_code(FileChannel* output, uint16_t code) {
-  if (lzw_write_pending == LZW_NO_HALF_BYTE) {
-    channel_put(output, static_cast<uint8_t>(code >> 4));
-    lzw_write_pending = code & 0x0F;
-    return;
-  }
-  channel_put(output, static_cast<uint8_t>((lzw_write_pending << 4) | ((code >> 8) & 0x0F)));
-  channel_put(output, static_cast<uint8_t>(code));
-  lzw_write_pending = LZW_NO_HALF_BYTE;
+  lzw_put_code(output, code);
 }
 
 void lzw_flush_codes(FileChannel* output) {

@@ -1,5 +1,6 @@
 // LZW expansion: reads codes, rebuilds the string table one step behind the
 // compression, and hands out each code's string byte by byte off a stack.
+#include "codec/lzw_codes.h"
 #include "codec/lzw_expand_step.h"
 #include "codec/packed.h"
 
@@ -39,7 +40,7 @@ void lzw_push(uint8_t byte) {
 int16_t lzw_decode_code(FileChannel* input) {
   LzwExpansion& x = lzw_expansion;
   if (packed_last_error.raised) return -1;
-  int16_t code = lzw_read_code(input);
+  int16_t code = lzw_get_code(input);
   if (code < 0) return -1;
   if (x.first_code) {
     // The first code stands alone: a valid stream starts with a single byte.

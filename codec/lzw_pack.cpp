@@ -1,5 +1,6 @@
 // LZW compression: extends the current string while the table holds it, and
 // writes its code when the next byte falls off the table's strings.
+#include "codec/lzw_codes.h"
 #include "codec/lzw_index.h"
 #include "codec/packed.h"
 
@@ -19,7 +20,7 @@ inline void encode_byte(FileChannel* output, uint8_t byte) {
     z.current = static_cast<uint16_t>(code);
     return;
   }
-  lzw_write_code(output, z.current);
+  lzw_put_code(output, z.current);
   if (z.budget != 0) {
     lzw_insert(z.current, byte);
     --z.budget;

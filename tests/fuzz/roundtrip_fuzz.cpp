@@ -1,0 +1,18 @@
+// Any bytes packed and expanded again, by each of the three methods, give
+// the bytes back, with no report along the way.
+#include "codec/lzw.h"
+#include "codec/rle.h"
+#include "codec_fuzz_harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  auto& bench = codecfuzz::bench();
+  const codecfuzz::Bytes input(data, data + size);
+  const struct {
+    codecfuzz::CodecOp pack, expand;
+  } methods[] = {{lzw_pack, lzw_expand}, {rle_pack, rle_expand}, {lzw_rle_pack, lzw_rle_expand}};
+  for (const auto& method : methods) {
+    const auto packed = bench.run(method.pack, input);
+    if (bench.run(method.expand, packed) != input || packed_last_error.raised) std::abort();
+  }
+  return 0;
+}
