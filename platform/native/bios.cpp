@@ -15,9 +15,13 @@ void video(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
 
 }  // namespace
 
-void bios_set_video_mode(uint8_t mode) { video(pair(0x00, mode), 0, 0, 0); }
+void bios_set_video_mode(uint8_t mode) {
+  video(pair(0x00, mode), 0, 0, 0);
+}
 
-void bios_set_cursor_type(uint8_t start, uint8_t end) { video(0x0100, 0, pair(start, end), 0); }
+void bios_set_cursor_type(uint8_t start, uint8_t end) {
+  video(0x0100, 0, pair(start, end), 0);
+}
 
 void bios_set_cursor_position(uint8_t row, uint8_t column) {
   video(0x0200, 0, 0, pair(row, column));

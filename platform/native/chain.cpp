@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr uint16_t ENV_SEGMENT = 0x2C;    // prefix: environment segment
-constexpr uint16_t DOS_ERR_FORMAT = 11;   // invalid format: here, a tail too long
-constexpr uint8_t TAIL_MAX = 126;         // tail text before its carriage return
+constexpr uint16_t ENV_SEGMENT = 0x2C;   // prefix: environment segment
+constexpr uint16_t DOS_ERR_FORMAT = 11;  // invalid format: here, a tail too long
+constexpr uint8_t TAIL_MAX = 126;        // tail text before its carriage return
 
 struct ExecBlock {
   uint16_t environment;
@@ -31,7 +31,9 @@ uint8_t tail[TAIL_MAX + 2];  // length byte, text, carriage return
 BlankFcb fcb;
 ExecBlock block;
 
-uint16_t near(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
+uint16_t near(const void* p) {
+  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
+}
 
 // Arguments 1 onward, each after one blank. False when they do not fit.
 bool build_tail(const char* const* args) {
@@ -70,8 +72,13 @@ void shrink_own_block() {
 uint16_t program_chain(const char* path, const char* const* args) {
   if (!build_tail(args)) return DOS_ERR_FORMAT;
   uint16_t data = program_data_segment();
-  block = {far_read16(program_prefix_segment(), ENV_SEGMENT), near(tail), data, near(&fcb), data,
-           near(&fcb), data};
+  block = {far_read16(program_prefix_segment(), ENV_SEGMENT),
+           near(tail),
+           data,
+           near(&fcb),
+           data,
+           near(&fcb),
+           data};
   shrink_own_block();
   Registers r{};
   r.ax = 0x4B00;

@@ -27,6 +27,6 @@ SECTIONS
   . = ALIGN(16);
   . += STACK_SIZE;
   __stack_top = .;
-  ASSERT(__stack_top <= 0xFFFE, "the program outgrows a .COM's 64 KB segment")
+  ASSERT(__stack_top <= 0xFFFE, "the program outgrows a .COM's 64 KB segment: build it with MODEL exe")
   /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.fini_array*) }
 }

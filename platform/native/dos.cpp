@@ -15,7 +15,9 @@ uint16_t dos_call(Registers& r) {
   return error_of(r);
 }
 
-uint16_t near(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
+uint16_t near(const void* p) {
+  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
+}
 
 // A call that takes a name in DS:DX.
 uint16_t name_call(uint16_t ax, const char* name, uint16_t cx = 0) {
@@ -145,9 +147,13 @@ uint16_t dos_set_file_time(uint16_t handle, uint16_t time, uint16_t date) {
   return dos_call(r);
 }
 
-uint16_t dos_make_dir(const char* name) { return name_call(0x3900, name); }
+uint16_t dos_make_dir(const char* name) {
+  return name_call(0x3900, name);
+}
 
-uint16_t dos_change_dir(const char* name) { return name_call(0x3B00, name); }
+uint16_t dos_change_dir(const char* name) {
+  return name_call(0x3B00, name);
+}
 
 uint16_t dos_alloc(uint16_t paragraphs, uint16_t* segment, uint16_t* largest) {
   Registers r{};

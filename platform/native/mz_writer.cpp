@@ -75,17 +75,17 @@ Bytes exe_file(const Bytes& image, uint32_t data_paragraph, uint32_t stack_top, 
   Bytes out(HEADER_PARAGRAPHS * 16, 0);
   out[0] = 'M';
   out[1] = 'Z';
-  put16(out, 0x02, file_size % 512);                // bytes in the last page
-  put16(out, 0x04, (file_size + 511) / 512);        // pages
-  put16(out, 0x06, 0);                              // relocations
+  put16(out, 0x02, file_size % 512);          // bytes in the last page
+  put16(out, 0x04, (file_size + 511) / 512);  // pages
+  put16(out, 0x06, 0);                        // relocations
   put16(out, 0x08, HEADER_PARAGRAPHS);
-  put16(out, 0x0A, extra);                          // least memory beyond the image
-  put16(out, 0x0C, 0xFFFF);                         // most: all there is
-  put16(out, 0x0E, data_paragraph);                 // SS
-  put16(out, 0x10, stack_top);                      // SP
-  put16(out, 0x14, entry);                          // IP
-  put16(out, 0x16, 0);                              // CS
-  put16(out, 0x18, 0x1C);                           // relocation table
+  put16(out, 0x0A, extra);           // least memory beyond the image
+  put16(out, 0x0C, 0xFFFF);          // most: all there is
+  put16(out, 0x0E, data_paragraph);  // SS
+  put16(out, 0x10, stack_top);       // SP
+  put16(out, 0x14, entry);           // IP
+  put16(out, 0x16, 0);               // CS
+  put16(out, 0x18, 0x1C);            // relocation table
   out.insert(out.end(), image.begin(), image.end());
   return out;
 }

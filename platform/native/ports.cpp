@@ -11,6 +11,10 @@ void port_out(uint16_t port, uint8_t value) {
   asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port));
 }
 
-void cpu_disable_interrupts() { asm volatile("cli" ::: "memory"); }
+void cpu_disable_interrupts() {
+  asm volatile("cli" ::: "memory");
+}
 
-void cpu_enable_interrupts() { asm volatile("sti" ::: "memory"); }
+void cpu_enable_interrupts() {
+  asm volatile("sti" ::: "memory");
+}

@@ -11,8 +11,12 @@ struct Registers {
 constexpr uint16_t FLAG_CARRY = 0x0001;
 constexpr uint16_t FLAG_ZERO = 0x0040;
 
-inline uint8_t high(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
-inline uint8_t low(uint16_t word) { return static_cast<uint8_t>(word); }
+inline uint8_t high(uint16_t word) {
+  return static_cast<uint8_t>(word >> 8);
+}
+inline uint8_t low(uint16_t word) {
+  return static_cast<uint8_t>(word);
+}
 inline uint16_t pair(uint8_t high, uint8_t low) {
   return static_cast<uint16_t>((high << 8) | low);
 }

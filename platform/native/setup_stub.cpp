@@ -32,8 +32,8 @@ void put_number(unsigned value) {
 void end_line(uint16_t handle) {
   put("\r\n");
   uint16_t moved;
-  dos_write(handle, program_data_segment(), static_cast<uint16_t>(reinterpret_cast<uintptr_t>(line)),
-            used, &moved);
+  dos_write(handle, program_data_segment(),
+            static_cast<uint16_t>(reinterpret_cast<uintptr_t>(line)), used, &moved);
   used = 0;
 }
 

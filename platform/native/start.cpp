@@ -43,7 +43,9 @@ void read_program_name() {
   }
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 // The command tail split at blanks, in place.
 int split_tail() {
@@ -76,5 +78,9 @@ void native_start() {
   dos_exit(static_cast<uint8_t>(native_main(argc, args)));
 }
 
-uint16_t program_prefix_segment() { return native_prefix_segment; }
-uint16_t program_data_segment() { return native_data_segment; }
+uint16_t program_prefix_segment() {
+  return native_prefix_segment;
+}
+uint16_t program_data_segment() {
+  return native_data_segment;
+}

@@ -16,7 +16,9 @@ int passed, failed;
 char line[100];
 uint16_t used;
 
-uint16_t near(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
+uint16_t near(const void* p) {
+  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
+}
 
 void put(const char* text) {
   while (*text != 0 && used + 3u < sizeof line) line[used++] = *text++;
@@ -58,7 +60,9 @@ void expect(const char* name, uint32_t got, uint32_t want) {
   flush_line();
 }
 
-uint16_t data() { return program_data_segment(); }
+uint16_t data() {
+  return program_data_segment();
+}
 
 // Scratch paths on the drive named by argument 1: at(n, "A.TXT") gives
 // "X:\\PROBE\\A.TXT" in one of four buffers.
@@ -81,8 +85,8 @@ void check_files() {
   uint32_t position = 0;
   expect("open of a missing file gives 2", dos_open(at(0, "NONE.TXT"), DOS_ACCESS_READ, &h),
          DOS_ERR_FILE_NOT_FOUND);
-  expect("open in a missing directory gives 3", dos_open(at(0, "NODIR\\X.TXT"), DOS_ACCESS_READ, &h),
-         DOS_ERR_PATH_NOT_FOUND);
+  expect("open in a missing directory gives 3",
+         dos_open(at(0, "NODIR\\X.TXT"), DOS_ACCESS_READ, &h), DOS_ERR_PATH_NOT_FOUND);
   expect("create", dos_create(at(0, "A.TXT"), 0, &h), DOS_OK);
   static char text[] = "native seam";
   expect("write from near memory", dos_write(h, data(), near(text), 11, &moved), DOS_OK);
@@ -134,8 +138,7 @@ void check_attributes_and_find() {
 
 void check_directories() {
   expect("make directory", dos_make_dir(at(0, "SUB")), DOS_OK);
-  expect("make an existing directory gives 5", dos_make_dir(at(0, "SUB")),
-         DOS_ERR_ACCESS_DENIED);
+  expect("make an existing directory gives 5", dos_make_dir(at(0, "SUB")), DOS_ERR_ACCESS_DENIED);
   expect("make under a missing parent gives 3", dos_make_dir(at(0, "NODIR\\SUB")),
          DOS_ERR_PATH_NOT_FOUND);
   expect("change directory", dos_change_dir(at(0, "SUB")), DOS_OK);
@@ -174,8 +177,8 @@ void check_memory() {
 
 void check_missing_attributes() {
   uint16_t attributes = 0;
-  expect("attributes of a missing file give 2",
-         dos_get_attributes(at(0, "NONE.TXT"), &attributes), DOS_ERR_FILE_NOT_FOUND);
+  expect("attributes of a missing file give 2", dos_get_attributes(at(0, "NONE.TXT"), &attributes),
+         DOS_ERR_FILE_NOT_FOUND);
   expect("attributes of a missing file on A: give 2",
          dos_get_attributes("A:\\NONE.TXT", &attributes), DOS_ERR_FILE_NOT_FOUND);
   uint16_t h = 0;
@@ -186,8 +189,8 @@ void check_missing_attributes() {
 void check_copy_from_diskette() {
   uint16_t paragraphs = 4095, segment = 0;
   mem_block_get(&paragraphs, &segment);
-  expect("copy from A: to the scratch drive", file_copy("A:README.TXT", at(0, "COPY.TXT"), segment, 0, 512),
-         0);
+  expect("copy from A: to the scratch drive",
+         file_copy("A:README.TXT", at(0, "COPY.TXT"), segment, 0, 512), 0);
   mem_block_free(segment);
 }
 
@@ -230,8 +233,7 @@ void check_start_up(int argc, const char* const* argv) {
   } else {
     expect("a .COM's data segment is its prefix", program_prefix_segment(), program_data_segment());
   }
-  expect("the prefix begins with int 20h",
-         far_read16(program_prefix_segment(), 0), 0x20CD);
+  expect("the prefix begins with int 20h", far_read16(program_prefix_segment(), 0), 0x20CD);
 }
 
 }  // namespace
