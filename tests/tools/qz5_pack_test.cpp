@@ -1,0 +1,228 @@
+// qz5-pack as a process: packing, unpacking and info over host paths of any
+// kind, and the errors that leave nothing behind.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+struct Result {
+  int status;
+  std::string output;  // standard output and standard error together
+};
+
+std::string quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+Result qz5_pack(const std::vector<std::string>& args) {
+  std::string command = quote(QZ5_PACK_PATH);
+  for (const std::string& arg : args) command += " " + quote(arg);
+  command += " 2>&1";
+  Result result{-1, ""};
+  FILE* pipe = popen(command.c_str(), "r");
+  std::array<char, 4096> chunk;
+  while (size_t n = fread(chunk.data(), 1, chunk.size(), pipe))
+    result.output.append(chunk.data(), n);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+Bytes noise(size_t size) {
+  std::mt19937 generator(42);
+  Bytes bytes(size);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(generator() % 7 == 0 ? generator() : 'q');
+  return bytes;
+}
+
+std::tm local_mtime(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0);
+  std::tm parts{};
+  localtime_r(&status.st_mtime, &parts);
+  return parts;
+}
+
+size_t entries(const fs::path& dir) {
+  return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+class PackTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string(QZ5_PACK_PATH).empty()) GTEST_SKIP() << "qz5-pack is not built here";
+  }
+  qz5test::TempDir temp;
+};
+
+}  // namespace
+
+TEST_F(PackTool, PacksAndUnpacksAcrossLongNamesAndSpaces) {
+  const fs::path src_dir = temp / "source files with spaces";
+  const fs::path out_dir = temp / "an output directory";
+  fs::create_directories(src_dir);
+  fs::create_directories(out_dir);
+  const Bytes content = noise(200000);
+  qz5test::write_file(src_dir / "My Product Manual, final.txt", content);
+
+  const fs::path packed = temp / "packed result.qz";
+  Result r = qz5_pack({"pack", (src_dir / "My Product Manual, final.txt").string(), packed.string(),
+                       "--name", "manual.txt", "--stamp", "1995-08-24 11:15:31"});
+  ASSERT_EQ(r.status, 0) << r.output;
+  const Bytes file = qz5test::read_file(packed);
+  ASSERT_GT(file.size(), 25u);
+  EXPECT_EQ(file[0], 0x34);
+  EXPECT_EQ(file[1], 0x12);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&file[2])), "MANUAL.TXT");
+  EXPECT_EQ(Bytes(file.begin() + 19, file.begin() + 25), (Bytes{11, 15, 30, 8, 24, 95}));
+
+  r = qz5_pack({"unpack", packed.string(), out_dir.string()});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(qz5test::read_file(out_dir / "MANUAL.TXT"), content);
+  const std::tm when = local_mtime(out_dir / "MANUAL.TXT");
+  EXPECT_EQ(when.tm_year + 1900, 1995);
+  EXPECT_EQ(when.tm_mon + 1, 8);
+  EXPECT_EQ(when.tm_mday, 24);
+  EXPECT_EQ(when.tm_hour, 11);
+  EXPECT_EQ(when.tm_min, 15);
+  EXPECT_EQ(when.tm_sec, 30);
+  EXPECT_EQ(entries(out_dir), 1u);  // no temporary file left
+  EXPECT_EQ(entries(src_dir), 1u);  // nor an alias beside the source
+}
+
+TEST_F(PackTool, EachMethodRoundTripsAndTheOthersWarn) {
+  const Bytes content = noise(50000);
+  qz5test::write_file(temp / "data.bin", content);
+  for (const std::string method : {"lzw", "rle", "lzw-rle"}) {
+    const fs::path packed = temp / ("p-" + method);
+    const fs::path out = temp / ("out-" + method);
+    fs::create_directories(out);
+    Result r =
+        qz5_pack({"pack", (temp / "data.bin").string(), packed.string(), "--method", method});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("warning") != std::string::npos, method != "lzw") << r.output;
+    r = qz5_pack({"unpack", packed.string(), out.string(), "--method", method});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(qz5test::read_file(out / "DATA.BIN"), content) << method;
+  }
+}
+
+TEST_F(PackTool, DefaultNameAndStampComeFromTheSource) {
+  qz5test::write_file(temp / "readme.txt", std::string("hello"));
+  std::tm parts{};
+  parts.tm_year = 2003 - 1900;
+  parts.tm_mon = 9;
+  parts.tm_mday = 1;
+  parts.tm_hour = 8;
+  parts.tm_isdst = -1;
+  const std::time_t when = std::mktime(&parts);
+  const struct timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (temp / "readme.txt").c_str(), times, 0), 0);
+  Result r = qz5_pack({"pack", (temp / "readme.txt").string(), (temp / "r.qz").string()});
+  ASSERT_EQ(r.status, 0) << r.output;
+  r = qz5_pack({"info", (temp / "r.qz").string(), (temp / "readme.txt").string()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.output.find("packed, name README.TXT, stamp 2003-10-01 08:00:00"), std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("readme.txt: not packed, 5 bytes"), std::string::npos) << r.output;
+}
+
+TEST_F(PackTool, RefusedNamesAndStamps) {
+  qz5test::write_file(temp / "a very long name.txt", std::string("x"));
+  qz5test::write_file(temp / "ok.txt", std::string("x"));
+  const std::string src = (temp / "ok.txt").string();
+  const std::string dst = (temp / "out.qz").string();
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"pack", (temp / "a very long name.txt").string(), dst}, "--name"},
+      {{"pack", src, dst, "--name", ""}, "empty"},
+      {{"pack", src, dst, "--name", "ABCDEFGHI.TXT"}, "more than 12"},
+      {{"pack", src, dst, "--name", "ABCDEFGHI.TX"}, "8.3"},
+      {{"pack", src, dst, "--name", "C:X.TXT"}, "drive or directory"},
+      {{"pack", src, dst, "--name", "SUB\\X.TXT"}, "drive or directory"},
+      {{"pack", src, dst, "--stamp", "1979-12-31 23:59:59"}, "outside 1980 to 2107"},
+      {{"pack", src, dst, "--stamp", "2108-01-01 00:00:00"}, "outside 1980 to 2107"},
+      {{"pack", src, dst, "--stamp", "2085-06-01 00:00:00"}, "read back as 1985"},
+      {{"pack", src, dst, "--stamp", "2003-02-30 00:00:00"}, "YYYY-MM-DD HH:MM:SS"},
+      {{"pack", src, dst, "--method", "zip"}, "zip"},
+  };
+  for (const auto& c : cases) {
+    const Result r = qz5_pack(c.args);
+    EXPECT_NE(r.status, 0) << c.message;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(dst)) << c.message;
+  }
+  EXPECT_EQ(qz5_pack({"pack", src, dst, "--stamp", "2103-01-02 03:04:06"}).status, 0);
+  const Result r = qz5_pack({"info", dst});
+  EXPECT_NE(r.output.find("stamp 2103-01-02 03:04:06"), std::string::npos) << r.output;
+}
+
+TEST_F(PackTool, ErrorsNameTheFileAndLeaveNothingBehind) {
+  qz5test::write_file(temp / "plain.txt", std::string("not packed at all"));
+  qz5test::write_file(temp / "exists.qz", std::string("keep me"));
+  qz5test::write_file(temp / "LOOP.QZ",
+                      Bytes{0x34, 0x12, 'L', 'O',  'O',  'P',  '.',  'T',  'X',  'T',  0,
+                            0,    0,    0,   0,    0,    0,    0,    0,    12,   0,    0,
+                            1,    1,    95,  0x09, 0x00, 0x0D, 0x3A, 0x72, 0x3C, 0x00, 0xD0});
+  qz5test::write_file(temp / "BADNAME.QZ", Bytes{0x34, 0x12, 'C', ':', 'X', 0, 0,  0, 0, 0, 0, 0, 0,
+                                                 0,    0,    0,   0,   0,   0, 12, 0, 0, 1, 1, 95});
+  const fs::path out = temp / "out";
+  fs::create_directories(out);
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"pack", (temp / "missing").string(), (out / "x.qz").string()}, "missing: no such file"},
+      {{"pack", (temp / "plain.txt").string(), (temp / "exists.qz").string()}, "exists.qz: exists"},
+      {{"pack", out.string(), (out / "x.qz").string()}, "is a directory"},
+      {{"pack", (temp / "plain.txt").string(), (temp / "nowhere" / "x.qz").string()},
+       "no such directory"},
+      {{"unpack", (temp / "plain.txt").string(), out.string()}, "plain.txt: not a packed file"},
+      {{"unpack", (temp / "BADNAME.QZ").string(), out.string()}, "\"C:X\" is refused"},
+      {{"unpack", (temp / "LOOP.QZ").string(), out.string()},
+       "LOOP.QZ: damaged stream: Compression stack overflow (value 0)"},
+      {{"info", (temp / "missing").string()}, "missing: no such file"},
+  };
+  for (const auto& c : cases) {
+    const Result r = qz5_pack(c.args);
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    EXPECT_EQ(entries(out), 0u) << c.message;
+  }
+  EXPECT_EQ(qz5test::read_file(temp / "exists.qz"), Bytes({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+  // --force replaces, both ways.
+  EXPECT_EQ(
+      qz5_pack({"pack", (temp / "plain.txt").string(), (temp / "exists.qz").string(), "--force"})
+          .status,
+      0);
+  EXPECT_EQ(qz5_pack({"unpack", (temp / "exists.qz").string(), out.string()}).status, 0);
+  EXPECT_NE(qz5_pack({"unpack", (temp / "exists.qz").string(), out.string()}).status, 0);
+  EXPECT_EQ(qz5_pack({"unpack", (temp / "exists.qz").string(), out.string(), "--force"}).status, 0);
+}
+
+TEST_F(PackTool, EverySubcommandHasHelp) {
+  for (const std::string sub : {"pack", "unpack", "info"}) {
+    const Result r = qz5_pack({sub, "--help"});
+    EXPECT_EQ(r.status, 0) << sub;
+    EXPECT_NE(r.output.find("Usage"), std::string::npos) << r.output;
+  }
+}
