@@ -6,6 +6,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -24,20 +25,15 @@ namespace {
 const ScreenState load_screen_state = scr_state;
 const OutputVector load_output = scr_output;
 const FieldState load_field_state = field_state;
-uint8_t load_colour_attrs[8];
-uint8_t load_mono_attrs[8];
-const bool tables_kept = [] {
-  std::copy(scr_colour_attrs, scr_colour_attrs + 8, load_colour_attrs);
-  std::copy(scr_mono_attrs, scr_mono_attrs + 8, load_mono_attrs);
-  return true;
-}();
+const std::array<uint8_t, 8> load_colour_attrs = std::to_array(scr_colour_attrs);
+const std::array<uint8_t, 8> load_mono_attrs = std::to_array(scr_mono_attrs);
 
 void reset_statics() {
   scr_state = load_screen_state;
   scr_output = load_output;
   field_state = load_field_state;
-  std::copy(load_colour_attrs, load_colour_attrs + 8, scr_colour_attrs);
-  std::copy(load_mono_attrs, load_mono_attrs + 8, scr_mono_attrs);
+  std::copy(load_colour_attrs.begin(), load_colour_attrs.end(), scr_colour_attrs);
+  std::copy(load_mono_attrs.begin(), load_mono_attrs.end(), scr_mono_attrs);
 }
 
 constexpr uint32_t VIDEO_START = 0xB0000;
