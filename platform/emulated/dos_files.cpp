@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "disk_image.h"
 #include "dos_host.h"
 #include "dos_names.h"
 #include "machine.h"
@@ -54,9 +55,14 @@ DosFiles::DosFiles(Machine& machine)
   for (const auto& [letter, roots] : machine.config().drives) {
     Drive& d = drives_[upper_letter(letter)];
     for (const auto& root : roots) {
+      if (is_image_medium(root)) {  // read out once, when it goes into the drive
+        auto image = std::make_shared<DiskImage>(root);
+        d.media.push_back({image->root(), true, image});
+        continue;
+      }
       std::error_code error;
       fs::path canonical = fs::canonical(root, error);
-      d.media.push_back({error ? fs::absolute(root) : canonical, false});
+      d.media.push_back({error ? fs::absolute(root) : canonical, false, nullptr});
     }
   }
   for (unsigned i = 0; i < 5; ++i) handles_[i].kind = Handle::Kind::device;
@@ -117,7 +123,15 @@ void DosFiles::set_medium_listener(std::function<void(char, size_t)> listener) {
 void DosFiles::set_write_protected(char letter, size_t medium, bool protect) {
   Drive* d = drive(letter);
   if (d == nullptr || medium >= d->media.size()) throw std::invalid_argument("no such medium");
-  d->media[medium].write_protected = protect;
+  d->media[medium].write_protected = protect || d->media[medium].image != nullptr;
+}
+
+void DosFiles::release_images() {
+  for (auto& [letter, d] : drives_) {
+    for (Medium& m : d.media) {
+      if (m.image) m.image->release();
+    }
+  }
 }
 
 unsigned DosFiles::open_file_count() const {

@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace emu {
 
 class Machine;
+class DiskImage;
 
 // A DOS path resolved onto the host.
 struct ResolvedPath {
@@ -65,8 +67,12 @@ class DosFiles {
   size_t current_medium(char drive) const;
   // Called with the drive and the new medium's index after every change.
   void set_medium_listener(std::function<void(char, size_t)> listener);
-  // A write-protected medium refuses creating and writing with error 19.
+  // A write-protected medium refuses creating and writing with error 19. A
+  // diskette image (a medium given as a file) is always write-protected.
   void set_write_protected(char drive, size_t medium, bool protect);
+  // Removes the files read out of diskette images, for a process about to
+  // be replaced; those media then read as empty drives.
+  void release_images();
   // Where a DOS path leads, by the services' own rules: 0, or DOS's error.
   uint16_t resolve(std::string_view dos_path, PathUse use, ResolvedPath* out) const;
   unsigned open_file_count() const;
@@ -75,6 +81,7 @@ class DosFiles {
   struct Medium {
     std::filesystem::path root;  // canonical
     bool write_protected = false;
+    std::shared_ptr<DiskImage> image;  // the image whose files root holds, if any
   };
   struct Drive {
     std::vector<Medium> media;
