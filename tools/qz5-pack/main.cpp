@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "commands.h"
+#include "diskettes.h"
 #include "workspace.h"
 
 namespace {
@@ -51,6 +52,18 @@ int main(int argc, char** argv) {
       app.add_subcommand("info", "Tells whether each file is packed, its stored name and stamp.");
   info_command->add_option("FILE", files, "the files to look at")->required();
 
+  qz5pack::DiskettesOptions diskettes;
+  auto* diskettes_command = app.add_subcommand(
+      "diskettes", "Builds the diskettes of MANIFEST in OUTDIR: diskN/ and diskN.img for each.");
+  diskettes_command->add_option("MANIFEST", diskettes.manifest, "the manifest (see README)")
+      ->required();
+  diskettes_command->add_option("OUTDIR", diskettes.out, "where the diskettes go")->required();
+  diskettes_command
+      ->add_option("--format", diskettes.format,
+                   "the diskette size in KB: 360, 720, 1200 or 1440 (default: the manifest's, "
+                   "else 1440)")
+      ->check(CLI::IsMember({360u, 720u, 1200u, 1440u}));
+
   CLI11_PARSE(app, argc, argv);
   try {
     if (*pack_command) {
@@ -61,6 +74,10 @@ int main(int argc, char** argv) {
       qz5pack::unpack(unpack);
     } else if (*info_command) {
       return qz5pack::info(files, std::cout, std::cerr) ? 0 : 1;
+    } else if (*diskettes_command) {
+      for (const auto& made : qz5pack::make_diskettes(diskettes)) {
+        std::cout << made.image.string() << ": " << made.files << " files\n";
+      }
     }
   } catch (const qz5pack::ToolError& error) {
     std::cerr << "qz5-pack: " << error.what() << '\n';

@@ -1,0 +1,32 @@
+// Writing a diskette image with mtools: formatting it, checking that files
+// fit, and copying them on with their dates and read-only bits.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "disk_image_geometry.h"
+
+namespace qz5pack {
+
+// Formats a new image of the size (KB) with no volume label and a serial
+// number of its own, so that the same files give the same image. Gives
+// the layout that mformat chose.
+emu::FloppyGeometry format_image(const std::filesystem::path& image, unsigned kb, uint32_t serial);
+
+// What files take on a diskette: whole clusters, and one root entry each.
+struct Usage {
+  uint64_t clusters = 0;
+  size_t entries = 0;
+};
+Usage usage_of(const emu::FloppyGeometry& geometry, const std::vector<uint64_t>& sizes);
+
+// Copies the host files to the image's root under their own names, with
+// their modification times, and marks the read-only ones.
+void copy_to_image(const std::filesystem::path& image,
+                   const std::vector<std::filesystem::path>& files,
+                   const std::vector<std::string>& read_only_names);
+
+}  // namespace qz5pack
