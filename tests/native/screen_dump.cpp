@@ -2,6 +2,8 @@
 // B000:0000, 4000 from B800:0000, then 26 bytes of BIOS video state from
 // 0040:0049.
 //   screen_dump text FILE b000|b800   the 25 rows as UTF-8, one a line
+//   screen_dump cells FILE b000|b800  each row as UTF-8, then its 80
+//                                     attribute bytes in hex
 //   screen_dump state FILE            "mode=M cursor=R,C" (BIOS, from 0)
 #include <cstdint>
 #include <cstdio>
@@ -19,17 +21,22 @@ constexpr size_t STATE = 2 * PAGE;
 constexpr size_t SIZE = STATE + 26;
 
 int usage() {
-  std::fputs("usage: screen_dump text FILE b000|b800 | screen_dump state FILE\n", stderr);
+  std::fputs("usage: screen_dump text|cells FILE b000|b800 | screen_dump state FILE\n", stderr);
   return 2;
 }
 
-void print_text(const std::vector<uint8_t>& dump, size_t page) {
+void print_rows(const std::vector<uint8_t>& dump, size_t page, bool attributes) {
   for (size_t row = 0; row < 25; ++row) {
     std::string bytes;
     for (size_t column = 0; column < 80; ++column) {
       bytes.push_back(static_cast<char>(dump[page + (row * 80 + column) * 2]));
     }
     std::printf("%s\n", emu::cp437_to_utf8(bytes).c_str());
+    if (!attributes) continue;
+    for (size_t column = 0; column < 80; ++column) {
+      std::printf("%02x", dump[page + (row * 80 + column) * 2 + 1]);
+    }
+    std::printf("\n");
   }
 }
 
@@ -44,10 +51,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "screen_dump: %s holds %zu bytes, not %zu\n", argv[2], dump.size(), SIZE);
     return 1;
   }
-  if (command == "text" && argc == 4) {
+  if ((command == "text" || command == "cells") && argc == 4) {
     const std::string segment = argv[3];
     if (segment != "b000" && segment != "b800") return usage();
-    print_text(dump, segment == "b000" ? 0 : PAGE);
+    print_rows(dump, segment == "b000" ? 0 : PAGE, command == "cells");
     return 0;
   }
   if (command == "state" && argc == 3) {
