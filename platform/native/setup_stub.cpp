@@ -1,6 +1,7 @@
 // A stand-in for the product's setup program: it writes what it was started
 // with and the state it finds into SETUPQZ.LOG at the root of the drive it
-// was started from, and ends with status 0. One line each:
+// was started from, and ends with status 7, a status of its own so that a
+// caller's passing it on can be seen. One line each:
 //   argc=<count>  arg<i>=<text>  env QZ5MARK=<value>  mode=<BIOS video mode>
 //   cursor=<row>,<column>  (BIOS, page 0, from 0)
 #include "platform/pc.h"
@@ -11,6 +12,7 @@ namespace {
 constexpr uint16_t BIOS_DATA = 0x40;
 constexpr uint16_t BIOS_VIDEO_MODE = 0x49;
 constexpr uint16_t ENV_SEGMENT = 0x2C;
+constexpr int SETUP_STUB_STATUS = 7;
 
 char line[160];
 uint16_t used;
@@ -85,5 +87,5 @@ int native_main(int argc, const char* const* argv) {
   put_number(column);
   end_line(handle);
   dos_close(handle);
-  return 0;
+  return SETUP_STUB_STATUS;
 }
