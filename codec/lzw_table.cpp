@@ -4,13 +4,11 @@
 
 LzwEntry lzw_table[LZW_TABLE_SIZE];
 
-uint16_t lzw_byte_code[256];
-
 #if LZW_PAIR_INDEX
-uint32_t lzw_pair_index[LZW_INDEX_CELLS];
+uint16_t lzw_pair_index[LZW_INDEX_ROWS * 256];
 namespace {
 // The index cells set since the last initialisation, to clear them again.
-uint16_t filled_cells[LZW_TABLE_SIZE];
+uint32_t filled_cells[LZW_TABLE_SIZE + 256];
 uint16_t filled_count;
 }  // namespace
 #endif
@@ -25,20 +23,16 @@ inline uint16_t home_slot(uint16_t prefix, uint8_t suffix) {
 }
 
 inline void index_note(uint16_t prefix, uint8_t suffix, uint16_t code) {
-  if (prefix == LZW_NO_PREFIX) {
-    lzw_byte_code[suffix] = code;
-    return;
-  }
 #if LZW_PAIR_INDEX
+  uint32_t cell = lzw_index_cell(prefix, suffix);
   // The first of two equal pairs is the one a chain walk meets first.
-  if (prefix >= LZW_TABLE_SIZE || lzw_find(prefix, suffix) >= 0) return;
-  if (filled_count == LZW_TABLE_SIZE) return;
-  const uint32_t key = static_cast<uint32_t>(prefix) << 8 | suffix;
-  uint32_t cell = lzw_index_home(key);
-  while (lzw_pair_index[cell] != 0) cell = (cell + 1) % LZW_INDEX_CELLS;
-  lzw_pair_index[cell] = key << 12 | code;
-  filled_cells[filled_count++] = static_cast<uint16_t>(cell);
+  if (cell == LZW_INDEX_ROWS * 256u || lzw_pair_index[cell] != 0) return;
+  if (filled_count == sizeof filled_cells / sizeof filled_cells[0]) return;
+  lzw_pair_index[cell] = static_cast<uint16_t>(code + 1);
+  filled_cells[filled_count++] = cell;
 #else
+  (void)prefix;
+  (void)suffix;
   (void)code;
 #endif
 }

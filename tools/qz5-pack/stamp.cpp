@@ -1,7 +1,6 @@
 #include "stamp.h"
 
 #include <cstdio>
-#include <regex>
 
 namespace qz5pack {
 
@@ -36,11 +35,14 @@ std::optional<FileStamp> stamp_of(const Calendar& when, std::string* why) {
 }
 
 std::optional<Calendar> parse_calendar(const std::string& text) {
-  static const std::regex form(R"((\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2}))");
-  std::smatch m;
-  if (!std::regex_match(text, m, form)) return std::nullopt;
-  Calendar c{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]),
-             std::stoi(m[4]), std::stoi(m[5]), std::stoi(m[6])};
+  static const char form[] = "dddd-dd-dd dd:dd:dd";
+  if (text.size() != sizeof form - 1) return std::nullopt;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (form[i] == 'd' ? !digit : text[i] != form[i]) return std::nullopt;
+  }
+  auto number = [&](size_t at, size_t length) { return std::stoi(text.substr(at, length)); };
+  Calendar c{number(0, 4), number(5, 2), number(8, 2), number(11, 2), number(14, 2), number(17, 2)};
   if (c.month < 1 || c.month > 12 || c.day < 1 || c.day > days_in(c.year, c.month)) {
     return std::nullopt;
   }

@@ -1,0 +1,103 @@
+// Throughput of the codec's entry points and of the channels' byte moves,
+// over files on an emulated PC.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+
+#include "codec/lzw.h"
+#include "codec/rle.h"
+#include "machine.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using CodecOp = void (*)(FileChannel*, FileChannel*);
+
+// Text-like input: words drawn from a small vocabulary.
+Bytes text(size_t size) {
+  static const char* const words[] = {"channel ", "table ", "stream ", "packed ", "the ",
+                                      "code ",    "of ",    "and\n",   "slot ",   "byte "};
+  std::mt19937 generator(1);
+  Bytes bytes;
+  while (bytes.size() < size) {
+    for (const char* w = words[generator() % 10]; *w != 0; ++w) bytes.push_back(*w);
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+class Disk {
+ public:
+  Disk() {
+    emu::MachineConfig config;
+    config.drives = {{'C', {temp_.path()}}};
+    machine_ = std::make_unique<emu::Machine>(config);
+  }
+  void put(const char* name, const Bytes& bytes) { qz5test::write_file(temp_ / name, bytes); }
+  Bytes get(const char* name) { return qz5test::read_file(temp_ / name); }
+  void run(CodecOp op, const char* in_name, const char* out_name) {
+    FileChannel* in = nullptr;
+    FileChannel* out = nullptr;
+    channel_open('I', in_name, &in, 0x2000, 0, 32760);
+    channel_open('O', out_name, &out, 0x3000, 0, 32760);
+    op(in, out);
+    channel_close(out);
+    channel_close(in);
+  }
+
+ private:
+  qz5test::TempDir temp_;
+  std::unique_ptr<emu::Machine> machine_;
+};
+
+constexpr size_t SIZE = 8 << 20;
+
+void pack_case(benchmark::State& state, CodecOp op) {
+  Disk disk;
+  disk.put("IN.BIN", text(SIZE));
+  for (auto _ : state) disk.run(op, "C:\\IN.BIN", "C:\\OUT.BIN");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * SIZE));
+}
+
+void expand_case(benchmark::State& state, CodecOp pack, CodecOp expand) {
+  Disk disk;
+  disk.put("IN.BIN", text(SIZE));
+  disk.run(pack, "C:\\IN.BIN", "C:\\PACKED.BIN");
+  for (auto _ : state) disk.run(expand, "C:\\PACKED.BIN", "C:\\OUT.BIN");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * SIZE));
+}
+
+void BM_LzwPack(benchmark::State& state) {
+  pack_case(state, lzw_pack);
+}
+void BM_LzwExpand(benchmark::State& state) {
+  expand_case(state, lzw_pack, lzw_expand);
+}
+void BM_RlePack(benchmark::State& state) {
+  pack_case(state, rle_pack);
+}
+void BM_RleExpand(benchmark::State& state) {
+  expand_case(state, rle_pack, rle_expand);
+}
+void BM_LzwRleExpand(benchmark::State& state) {
+  expand_case(state, lzw_rle_pack, lzw_rle_expand);
+}
+
+// The channels alone: every byte read, and every byte written.
+void copy_bytes(FileChannel* in, FileChannel* out) {
+  for (int16_t byte; (byte = channel_get(in)) >= 0;) channel_put(out, static_cast<uint8_t>(byte));
+}
+void BM_ChannelGetPut(benchmark::State& state) {
+  pack_case(state, copy_bytes);
+}
+
+}  // namespace
+
+BENCHMARK(BM_LzwPack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzwExpand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RlePack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RleExpand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzwRleExpand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChannelGetPut)->Unit(benchmark::kMillisecond);
