@@ -1,0 +1,169 @@
+#include "image_support.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <set>
+#include <stdexcept>
+
+#include "disk_image_tools.h"
+#include "installer/install.h"
+
+namespace qz5test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void mtools_or_throw(const std::vector<std::string>& argv) {
+  const emu::mtools::Result result = emu::mtools::run(argv);
+  if (result.status != 0) {
+    throw std::runtime_error(argv.front() + ": " + emu::mtools::failure_text(result));
+  }
+}
+
+std::vector<uint16_t> key_words(const std::string& keys) {
+  std::vector<uint16_t> words;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (keys.compare(i, 7, "<Enter>") == 0) {
+      words.push_back(0x1C0D);
+      i += 6;
+    } else {
+      words.push_back(static_cast<uint8_t>(keys[i]));
+    }
+  }
+  return words;
+}
+
+// One key each time the installer finds the buffer empty.
+class Keys : public emu::KeySource {
+ public:
+  explicit Keys(std::vector<uint16_t> words) : words_(std::move(words)) {}
+  bool supply(emu::BiosKeyboard& keyboard, bool) override {
+    if (next_ == words_.size()) return false;
+    keyboard.push(words_[next_++]);
+    return true;
+  }
+
+ private:
+  std::vector<uint16_t> words_;
+  size_t next_ = 0;
+};
+
+}  // namespace
+
+std::time_t local_time(const When& when) {
+  std::tm parts{};
+  parts.tm_year = when.year - 1900;
+  parts.tm_mon = when.month - 1;
+  parts.tm_mday = when.day;
+  parts.tm_hour = when.hour;
+  parts.tm_min = when.minute;
+  parts.tm_sec = when.second;
+  parts.tm_isdst = -1;
+  return std::mktime(&parts);
+}
+
+When when_of(std::time_t time) {
+  std::tm parts{};
+  localtime_r(&time, &parts);
+  return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+          parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+}
+
+When file_time(const fs::path& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) throw std::runtime_error("no file " + path.string());
+  return when_of(info.st_mtime);
+}
+
+void set_file_time(const fs::path& path, const When& when) {
+  const timespec times[2] = {{0, UTIME_OMIT}, {local_time(when), 0}};
+  if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+    throw std::runtime_error("cannot date " + path.string());
+  }
+}
+
+void make_image(const fs::path& image, unsigned kb, const std::vector<ImageFile>& files) {
+  const std::string img = fs::absolute(image).string();
+  mtools_or_throw({"mformat", "-C", "-f", std::to_string(kb), "-i", img, "::"});
+  TempDir scratch;
+  std::set<std::string> folders;
+  for (const ImageFile& file : files) {
+    for (size_t at = file.path.find('/'); at != std::string::npos;
+         at = file.path.find('/', at + 1)) {
+      if (folders.insert(file.path.substr(0, at)).second) {
+        mtools_or_throw({"mmd", "-i", img, "::/" + file.path.substr(0, at)});
+      }
+    }
+    const fs::path host = scratch / "file";
+    fs::remove(host);
+    write_file(host, file.bytes);
+    set_file_time(host, file.when);
+    mtools_or_throw({"mcopy", "-m", "-i", img, host.string(), "::/" + file.path});
+    if (file.flags.empty()) continue;
+    std::vector<std::string> argv = {"mattrib", "-i", img};
+    for (size_t at = 0; at < file.flags.size(); at += 3) argv.push_back(file.flags.substr(at, 2));
+    argv.push_back("::/" + file.path);
+    mtools_or_throw(argv);
+  }
+}
+
+PrivateTemp::PrivateTemp() {
+  if (const char* old = std::getenv("TMPDIR")) old_ = old;
+  setenv("TMPDIR", dir_.path().c_str(), 1);
+}
+
+PrivateTemp::~PrivateTemp() {
+  if (old_) {
+    setenv("TMPDIR", old_->c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+}
+
+size_t PrivateTemp::read_outs() const {
+  size_t count = 0;
+  for (const auto& entry : fs::directory_iterator(dir_.path())) {
+    if (entry.path().filename().string().rfind("qz5-image-", 0) == 0) ++count;
+  }
+  return count;
+}
+
+PackRun run_pack(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {QZ5_PACK};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const emu::mtools::Result result = emu::mtools::run(argv);
+  return {result.status, result.err};
+}
+
+InstallResult install(const std::vector<fs::path>& a_media, const fs::path& c_drive,
+                      const std::string& keys) {
+  emu::MachineConfig config;
+  config.drives['A'] = a_media;
+  config.drives['C'] = {c_drive};
+  config.current_drive = 'C';
+  emu::Machine machine(config);
+  machine.program.set_echo(false);
+  Keys source(key_words(keys));
+  machine.keyboard.set_source(&source);
+  InstallResult result;
+  machine.program.set_chain_handler([&](const emu::ChainRequest& request) -> uint16_t {
+    result.chains.push_back(request);
+    throw emu::ProgramChained{};
+  });
+  const char* argv[] = {"INSTALL", nullptr};
+  try {
+    install_run(1, argv);
+  } catch (const emu::ProgramChained&) {
+    result.chained = true;
+  } catch (const emu::ProgramExit& exit) {
+    result.exit_status = exit.status;
+    result.output = machine.program.output();
+  }
+  machine.keyboard.set_source(nullptr);
+  return result;
+}
+
+}  // namespace qz5test

@@ -1,0 +1,142 @@
+// What `qz5-pack diskettes` refuses, with a clear message, before anything
+// is written: faulty manifests, missing sources, names the installer would
+// refuse, clashes, and diskettes that are full.
+#include <gtest/gtest.h>
+
+#include "image_support.h"
+
+namespace qz5test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ManifestCheck : public ::testing::Test {
+ protected:
+  ManifestCheck() {
+    write_file(dir_ / "README.TXT", std::string("read me"));
+    write_file(dir_ / "OTHER.TXT", std::string("other"));
+  }
+  // Runs the manifest; gives the error output, or fails when it was taken.
+  std::string refusal(const std::string& manifest, const std::vector<std::string>& extra = {}) {
+    write_file(dir_ / "list.txt", manifest);
+    std::vector<std::string> args = {"diskettes", (dir_ / "list.txt").string(), out_.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const PackRun run = run_pack(args);
+    EXPECT_NE(run.status, 0) << "taken: " << manifest;
+    EXPECT_FALSE(fs::exists(out_ / "disk1.img")) << manifest;
+    return run.err;
+  }
+  bool taken(const std::string& manifest, const std::string& format) {
+    write_file(dir_ / "list.txt", manifest);
+    const PackRun run =
+        run_pack({"diskettes", (dir_ / "list.txt").string(), out_.string(), "--format", format});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.status == 0;
+  }
+  TempDir dir_;
+  fs::path out_ = dir_ / "out";
+};
+
+TEST_F(ManifestCheck, RefusesFaultyLinesNamingTheLine) {
+  struct Case {
+    std::string manifest;
+    std::string told;
+  } cases[] = {
+      // a missing source
+      {"1 plain README.TXT\n1 plain GONE.TXT\n",
+       "list.txt:2: " + (dir_ / "GONE.TXT").string() + " is missing"},
+      {"1 plain . as=X.TXT\n", "is not a file"},
+      // stored names the installer refuses
+      {"1 packed README.TXT stored=\n",
+       "list.txt:1: the stored name \"\" is refused: the name is empty"},
+      {"1 packed README.TXT stored=ABCDEFGH.TXTX\n", "more than 12 characters"},
+      {"1 packed README.TXT stored=ABCDEFGHI.TX\n", "not a DOS 8.3 name"},
+      {"1 packed README.TXT stored=A:READ.ME\n", "drive or directory part"},
+      {"1 packed README.TXT stored=DOC\\READ.ME\n", "drive or directory part"},
+      {"1 packed README.TXT stored=DOC/READ.ME\n", "drive or directory part"},
+      {"1 plain README.TXT as=NUL\n", "a DOS device"},
+      {"1 plain \"../x/Read me.txt\" as=READ.TXT\n", "is missing"},
+      {"1 plain \"Read me.txt\"\n", "the name on the diskette \"READ ME.TXT\" is refused"},
+      // two files of one name on one diskette, and two that install as one
+      {"1 plain README.TXT\n\n1 plain OTHER.TXT as=readme.txt\n",
+       "list.txt:3: diskette 1 already has a file named README.TXT (line 1)"},
+      {"1 plain README.TXT\n2 packed OTHER.TXT as=OTHER.QZ stored=README.TXT\n",
+       "list.txt:2: installs as README.TXT, as line 1 does"},
+      // the form of the lines
+      {"1 zipped README.TXT\n", "list.txt:1: the kind is plain or packed"},
+      {"0 plain README.TXT\n", "numbered 1 to 99"},
+      {"one plain README.TXT\n", "not a diskette number"},
+      {"1 plain\n", "DISKETTE KIND SOURCE"},
+      {"1 plain README.TXT hidden\n", "unknown option \"hidden\""},
+      {"1 plain README.TXT stored=X.TXT\n", "stored= is for packed files"},
+      {"1 plain README.TXT date=1989-02-30\n", "not a date"},
+      {"1 plain README.TXT time=10:00:00\n", "time= goes with date="},
+      {"1 plain README.TXT date=2085-01-01\n", "2085 would read back as 1985"},
+      {"1 plain README.TXT date=1979-12-31\n", "outside 1980 to 2107"},
+      {"1 plain README.TXT as=A.TXT as=B.TXT\n", "as= is given twice"},
+      {"1 plain \"README.TXT\n", "a quote is not closed"},
+      {"format 800\n1 plain README.TXT\n", "list.txt:1: the format is 360, 720, 1200 or 1440"},
+      {"format 720\nformat 720\n", "the format is given twice"},
+      {"# nothing\n", "names no files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.manifest);
+    const std::string err = refusal(c.manifest);
+    EXPECT_NE(err.find(c.told), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+  }
+}
+
+TEST_F(ManifestCheck, AFullDisketteIsRefusedAndOneExactlyFullIsNot) {
+  // A 360 KB diskette has 354 clusters of 1 KB for files; a 720 KB one 713.
+  write_file(dir_ / "FULL.BIN", Bytes(354 * 1024, 0x5A));
+  write_file(dir_ / "SMALL.BIN", Bytes(1, 1));
+  ASSERT_TRUE(taken("1 plain FULL.BIN\n", "360"));
+  EXPECT_EQ(fs::file_size(out_ / "disk1" / "FULL.BIN"), 354u * 1024);
+  fs::remove_all(out_);
+
+  const std::string err = refusal("1 plain FULL.BIN\n1 plain SMALL.BIN\n", {"--format", "360"});
+  EXPECT_NE(err.find("diskette 1 does not fit: its files take 355 KB on a 360 KB diskette, "
+                     "which holds 354 KB"),
+            std::string::npos)
+      << err;
+  EXPECT_TRUE(taken("1 plain FULL.BIN\n2 plain SMALL.BIN\n", "360"));  // one on each
+}
+
+TEST_F(ManifestCheck, QuotedSourcesMayHoldBlanks) {
+  write_file(dir_ / "Read me.txt", std::string("blank"));
+  ASSERT_TRUE(taken("1 plain \"Read me.txt\" as=readme2.txt  # quoted\n", "720"));
+  EXPECT_EQ(read_file(out_ / "disk1" / "README2.TXT"), Bytes({'b', 'l', 'a', 'n', 'k'}));
+}
+
+TEST_F(ManifestCheck, ARootFolderHoldsOnlySoManyFiles) {
+  std::string manifest = "format 720\n";
+  for (int i = 0; i < 113; ++i) {
+    const std::string name = "F" + std::to_string(i) + ".TXT";
+    write_file(dir_ / name, std::string("x"));
+    manifest += "1 plain " + name + "\n";
+  }
+  const std::string err = refusal(manifest);
+  EXPECT_NE(
+      err.find("diskette 1 has 113 files, but the root folder of a 720 KB diskette holds 112"),
+      std::string::npos)
+      << err;
+}
+
+TEST_F(ManifestCheck, AFailedBuildLeavesTheEarlierDiskettesAlone) {
+  ASSERT_TRUE(taken("1 plain README.TXT\n", "720"));
+  const Bytes before = read_file(out_ / "disk1.img");
+  write_file(dir_ / "BIG.BIN", Bytes(400 * 1024, 1));
+  write_file(dir_ / "list.txt", std::string("1 plain README.TXT\n2 plain BIG.BIN\n"));
+  const PackRun run =
+      run_pack({"diskettes", (dir_ / "list.txt").string(), out_.string(), "--format", "360"});
+  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(read_file(out_ / "disk1.img"), before);
+  EXPECT_FALSE(fs::exists(out_ / "disk2"));
+  for (const auto& entry : fs::directory_iterator(out_)) {
+    EXPECT_NE(entry.path().filename().string().front(), '.') << "left behind: " << entry.path();
+  }
+}
+
+}  // namespace
+}  // namespace qz5test
