@@ -19,6 +19,7 @@ constexpr const char* kDescription =
 constexpr const char* kExample =
     "Example:\n"
     "  qz5-install --diskette A=disk1,disk2 --drive C=/tmp/pc-c 'C:\\QZ5'\n"
+    "  qz5-install --diskette A=disk1.img,disk2.img --drive C=/tmp/pc-c\n"
     "  qz5-install --keys '<Enter><Enter>xx' --screen screens.txt\n";
 
 // "X=REST": the capital drive letter and the rest, or an error.
@@ -35,6 +36,16 @@ std::filesystem::path existing_directory(const std::string& dir) {
     throw OptionsError("not a directory: " + dir);
   }
   return std::filesystem::absolute(dir);
+}
+
+// A diskette: a host directory, or a floppy image file.
+std::filesystem::path existing_medium(const std::string& medium) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(medium, error) &&
+      !std::filesystem::is_regular_file(medium, error)) {
+    throw OptionsError("neither a directory nor a diskette image: " + medium);
+  }
+  return std::filesystem::absolute(medium);
 }
 
 void add_drive(Options& options, char letter, std::vector<std::filesystem::path> media) {
@@ -56,7 +67,7 @@ void add_diskette_drive(Options& options, const std::string& spec) {
   std::stringstream dirs(list);
   for (std::string dir; std::getline(dirs, dir, ',');) {
     if (dir.empty()) throw OptionsError("--diskette " + spec + " names an empty directory");
-    media.push_back(existing_directory(dir));
+    media.push_back(existing_medium(dir));
   }
   if (list.back() == ',') throw OptionsError("--diskette " + spec + " names an empty directory");
   add_drive(options, letter, std::move(media));
@@ -83,7 +94,8 @@ std::optional<Options> parse_options(int argc, const char* const* argv) {
       ->type_name("X=DIR")
       ->allow_extra_args(false);
   app.add_option("--diskette", diskettes,
-                 "Diskette drive A: or B: loaded with the media DIR1, DIR2, ... in order")
+                 "Diskette drive A: or B: loaded with the media DIR1, DIR2, ... in order; "
+                 "each a directory or a diskette image (read-only)")
       ->type_name("A=DIR1,DIR2,...")
       ->allow_extra_args(false);
   app.add_option("--adapter", adapter, "Display adapter (default ega)")

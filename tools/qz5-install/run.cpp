@@ -74,6 +74,7 @@ int run_on(emu::Machine& machine, const Options& options) {
       [&] {
         front_end.end();
         flush_output();
+        machine.files.release_images();  // no destructor runs after exec
       },
       chain_failure));
   int status = 0;
