@@ -131,11 +131,23 @@ size_t PrivateTemp::read_outs() const {
   return count;
 }
 
-PackRun run_pack(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {QZ5_PACK};
+namespace {
+
+ToolRun run_tool(const char* program, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {program};
   argv.insert(argv.end(), args.begin(), args.end());
   const emu::mtools::Result result = emu::mtools::run(argv);
-  return {result.status, result.err};
+  return {result.status, result.out, result.err};
+}
+
+}  // namespace
+
+ToolRun run_pack(const std::vector<std::string>& args) {
+  return run_tool(QZ5_PACK, args);
+}
+
+ToolRun run_install(const std::vector<std::string>& args) {
+  return run_tool(QZ5_INSTALL, args);
 }
 
 InstallResult install(const std::vector<fs::path>& a_media, const fs::path& c_drive,

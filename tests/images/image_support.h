@@ -53,12 +53,13 @@ class PrivateTemp {
   std::optional<std::string> old_;
 };
 
-// Runs qz5-pack with the arguments; gives its exit status and error output.
-struct PackRun {
+// Runs qz5-pack or qz5-install with the arguments.
+struct ToolRun {
   int status;
-  std::string err;
+  std::string out, err;
 };
-PackRun run_pack(const std::vector<std::string>& args);
+ToolRun run_pack(const std::vector<std::string>& args);
+ToolRun run_install(const std::vector<std::string>& args);
 
 // An installation on the emulated PC: A: with the media in order, C: the
 // destination drive, the keys typed one at a time whenever the installer

@@ -21,14 +21,14 @@ class ManifestCheck : public ::testing::Test {
     write_file(dir_ / "list.txt", manifest);
     std::vector<std::string> args = {"diskettes", (dir_ / "list.txt").string(), out_.string()};
     args.insert(args.end(), extra.begin(), extra.end());
-    const PackRun run = run_pack(args);
+    const ToolRun run = run_pack(args);
     EXPECT_NE(run.status, 0) << "taken: " << manifest;
     EXPECT_FALSE(fs::exists(out_ / "disk1.img")) << manifest;
     return run.err;
   }
   bool taken(const std::string& manifest, const std::string& format) {
     write_file(dir_ / "list.txt", manifest);
-    const PackRun run =
+    const ToolRun run =
         run_pack({"diskettes", (dir_ / "list.txt").string(), out_.string(), "--format", format});
     EXPECT_EQ(run.status, 0) << run.err;
     return run.status == 0;
@@ -128,7 +128,7 @@ TEST_F(ManifestCheck, AFailedBuildLeavesTheEarlierDiskettesAlone) {
   const Bytes before = read_file(out_ / "disk1.img");
   write_file(dir_ / "BIG.BIN", Bytes(400 * 1024, 1));
   write_file(dir_ / "list.txt", std::string("1 plain README.TXT\n2 plain BIG.BIN\n"));
-  const PackRun run =
+  const ToolRun run =
       run_pack({"diskettes", (dir_ / "list.txt").string(), out_.string(), "--format", "360"});
   EXPECT_NE(run.status, 0);
   EXPECT_EQ(read_file(out_ / "disk1.img"), before);

@@ -85,7 +85,7 @@ TEST_P(RoundTrip, ManifestToDiskettesToAnInstallationGivesTheSourcesWithTheirDat
   const bool images = GetParam();
   Distribution product;
   const fs::path out = product.dir() / "out";
-  const PackRun made = run_pack({"diskettes", product.manifest().string(), out.string()});
+  const ToolRun made = run_pack({"diskettes", product.manifest().string(), out.string()});
   ASSERT_EQ(made.status, 0) << made.err;
   EXPECT_EQ(fs::file_size(out / "disk1.img"), 720u * 1024);
   EXPECT_FALSE(fs::exists(out / "disk3.img"));
