@@ -51,7 +51,7 @@ TEST_F(DirScan, TheEntryLiesOverTheTransferAreasSizeAndName) {
   plant("SIZE.DAT", std::string(300, 's'));
   DirEntry* entry = find("C:*.*");
   ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(entry->size, 300u);
+  EXPECT_EQ(uint32_t{entry->size}, 300u);  // a copy: the packed field is unaligned
   EXPECT_STREQ(entry->name, "SIZE.DAT");
   // DOS itself wrote those two fields: 26 bytes into the area it was given.
   const auto* area = reinterpret_cast<const uint8_t*>(entry) - 26;
