@@ -197,6 +197,9 @@ void DiskImage::read_out() {
       throw std::runtime_error("an entry has no usable name: " + entry.long_path);
     }
   }
+  if (std::string extra; std::getline(short_names, extra) && !extra.empty()) {
+    throw std::runtime_error("mshortname gave more names than there are entries");
+  }
   command({"mcopy", "-s", "-m", "-n"}, {"::*", root_.string() + "/"});
   give_dos_names(root_, entries);
 }

@@ -10,7 +10,8 @@
 
 namespace emu {
 
-// An image that cannot be read as a diskette; the text names the image.
+// An image that cannot be read as a diskette; the text names the image. It
+// is a medium the machine cannot be given, as a missing directory is.
 class DiskImageError : public std::invalid_argument {
  public:
   using std::invalid_argument::invalid_argument;
