@@ -67,6 +67,9 @@ class DosFiles {
   size_t current_medium(char drive) const;
   // Called with the drive and the new medium's index after every change.
   void set_medium_listener(std::function<void(char, size_t)> listener);
+  // Called whenever the program opens or creates a file, so that a front end
+  // can show the screen's progress texts while the program works.
+  void set_activity_listener(std::function<void()> listener);
   // A write-protected medium refuses creating and writing with error 19. A
   // diskette image (a medium given as a file) is always write-protected.
   void set_write_protected(char drive, size_t medium, bool protect);
@@ -136,6 +139,7 @@ class DosFiles {
   std::vector<std::pair<char, std::vector<std::string>>> searches_;  // directories scanned
   std::map<std::filesystem::path, uint8_t> attribute_fallback_;      // no extended attributes
   std::function<void(char, size_t)> medium_listener_;
+  std::function<void()> activity_listener_;
 };
 
 }  // namespace emu

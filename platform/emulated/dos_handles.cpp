@@ -51,6 +51,7 @@ DosFiles::Handle* DosFiles::file_handle(uint16_t handle) {
 }
 
 uint16_t DosFiles::create(const char* name, uint16_t attributes, uint16_t* handle) {
+  if (activity_listener_) activity_listener_();
   if (uint16_t fault = machine_.faults.take(Service::create)) return fault;
   const int slot = free_handle();
   if (slot < 0) return DOS_ERR_TOO_MANY_OPEN;
@@ -89,6 +90,7 @@ uint16_t DosFiles::create(const char* name, uint16_t attributes, uint16_t* handl
 }
 
 uint16_t DosFiles::open(const char* name, uint8_t access, uint16_t* handle) {
+  if (activity_listener_) activity_listener_();
   if (uint16_t fault = machine_.faults.take(Service::open)) return fault;
   access &= 0x07;  // the bits above choose sharing and inheritance
   if (access > DOS_ACCESS_READ_WRITE) return DOS_ERR_BAD_ACCESS;

@@ -36,6 +36,7 @@ TerminalFrontEnd::TerminalFrontEnd(emu::Machine& machine)
     sound_tone(tone);
   });
   machine_.files.set_medium_listener([this](char, size_t) { redraw(); });
+  machine_.files.set_activity_listener([this] { redraw_if_due(); });
   redraw();
 }
 
@@ -46,6 +47,7 @@ void TerminalFrontEnd::end() {
   machine_.keyboard.set_wait_hook(nullptr);
   machine_.ports.set_tone_callback(nullptr);
   machine_.files.set_medium_listener(nullptr);
+  machine_.files.set_activity_listener(nullptr);
   session_.end();
 }
 
@@ -61,6 +63,12 @@ std::string TerminalFrontEnd::status() const {
 
 void TerminalFrontEnd::redraw() {
   display_.draw(machine_.video, status());
+  last_redraw_ = std::chrono::steady_clock::now();
+}
+
+void TerminalFrontEnd::redraw_if_due() {
+  constexpr auto interval = std::chrono::milliseconds(40);
+  if (std::chrono::steady_clock::now() - last_redraw_ >= interval) redraw();
 }
 
 }  // namespace frontend

@@ -2,6 +2,7 @@
 // the terminal, rings its beeps, and lets the user change diskettes.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "display.h"
@@ -24,6 +25,9 @@ class TerminalFrontEnd {
 
  private:
   void redraw();
+  // Redraws while the program works, at most every few hundredths of a
+  // second, so that its progress texts show.
+  void redraw_if_due();
   std::string status() const;
 
   emu::Machine& machine_;
@@ -32,6 +36,7 @@ class TerminalFrontEnd {
   TerminalKeySource keys_;
   char hot_key_drive_ = 0;
   bool attached_ = true;
+  std::chrono::steady_clock::time_point last_redraw_{};
 };
 
 }  // namespace frontend

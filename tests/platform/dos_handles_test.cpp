@@ -160,3 +160,16 @@ TEST_F(DosHandles, WriteProtectedMediaRefuseChanges) {
   EXPECT_EQ(read_text(handle, 5), "old");
   EXPECT_FALSE(fs::exists(disk() / "NEW.TXT"));
 }
+
+TEST_F(DosHandles, EveryOpenAndCreateTellsTheActivityListener) {
+  int calls = 0;
+  machine->files.set_activity_listener([&calls] { ++calls; });
+  const uint16_t created = create("NEW.TXT");
+  const uint16_t opened = open("NEW.TXT");
+  uint16_t handle = 0;
+  EXPECT_EQ(dos_open("MISSING.TXT", DOS_ACCESS_READ, &handle), DOS_ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(calls, 3);
+  dos_close(created);
+  dos_close(opened);
+  EXPECT_EQ(calls, 3);  // closing is no activity of its own
+}
