@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "codec/lzw.h"
 #include "codec/rle.h"
@@ -28,9 +29,28 @@ Bytes text(size_t size) {
   return bytes;
 }
 
+// The helpers a hosted program lends the codec, as qz5-pack does; lent for
+// the life of one case.
+class Helpers {
+ public:
+  explicit Helpers(bool lend) {
+    if (!lend) return;
+    lzw_lend_index(index_.data());
+    lzw_lend_lengths(lengths_.data());
+  }
+  ~Helpers() {
+    lzw_lend_index(nullptr);
+    lzw_lend_lengths(nullptr);
+  }
+
+ private:
+  std::vector<uint32_t> index_ = std::vector<uint32_t>(LZW_INDEX_WORDS);
+  std::vector<uint16_t> lengths_ = std::vector<uint16_t>(LZW_TABLE_SIZE);
+};
+
 class Disk {
  public:
-  Disk() {
+  explicit Disk(bool lend = true) : helpers_(lend) {
     emu::MachineConfig config;
     config.drives = {{'C', {temp_.path()}}};
     machine_ = std::make_unique<emu::Machine>(config);
@@ -48,21 +68,22 @@ class Disk {
   }
 
  private:
+  Helpers helpers_;
   qz5test::TempDir temp_;
   std::unique_ptr<emu::Machine> machine_;
 };
 
 constexpr size_t SIZE = 8 << 20;
 
-void pack_case(benchmark::State& state, CodecOp op) {
-  Disk disk;
+void pack_case(benchmark::State& state, CodecOp op, bool lend = true) {
+  Disk disk(lend);
   disk.put("IN.BIN", text(SIZE));
   for (auto _ : state) disk.run(op, "C:\\IN.BIN", "C:\\OUT.BIN");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * SIZE));
 }
 
-void expand_case(benchmark::State& state, CodecOp pack, CodecOp expand) {
-  Disk disk;
+void expand_case(benchmark::State& state, CodecOp pack, CodecOp expand, bool lend = true) {
+  Disk disk(lend);
   disk.put("IN.BIN", text(SIZE));
   disk.run(pack, "C:\\IN.BIN", "C:\\PACKED.BIN");
   for (auto _ : state) disk.run(expand, "C:\\PACKED.BIN", "C:\\OUT.BIN");
@@ -74,6 +95,13 @@ void BM_LzwPack(benchmark::State& state) {
 }
 void BM_LzwExpand(benchmark::State& state) {
   expand_case(state, lzw_pack, lzw_expand);
+}
+// The codec alone, with nothing lent, as on DOS.
+void BM_LzwPackPlain(benchmark::State& state) {
+  pack_case(state, lzw_pack, false);
+}
+void BM_LzwExpandPlain(benchmark::State& state) {
+  expand_case(state, lzw_pack, lzw_expand, false);
 }
 void BM_RlePack(benchmark::State& state) {
   pack_case(state, rle_pack);
@@ -97,6 +125,8 @@ void BM_ChannelGetPut(benchmark::State& state) {
 
 BENCHMARK(BM_LzwPack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzwExpand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzwPackPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzwExpandPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RlePack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RleExpand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzwRleExpand)->Unit(benchmark::kMillisecond);

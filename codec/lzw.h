@@ -47,6 +47,20 @@ void lzw_table_init();
 int16_t lzw_lookup(uint16_t prefix, uint8_t suffix);
 void lzw_insert(uint16_t prefix, uint8_t suffix);
 
+// An index from (prefix, suffix) to code that a hosted caller may lend the
+// compression: LZW_INDEX_WORDS words it owns, or null (the default), when
+// every find walks the table's chain. The index only mirrors the table, so
+// the codes are the same either way. Lending enters what the table holds;
+// the caller keeps the words until it lends null or another index.
+constexpr uint32_t LZW_INDEX_CELLS = 16384;  // hashed pairs, a quarter full at most
+constexpr uint32_t LZW_INDEX_WORDS = LZW_INDEX_CELLS + 256;  // and the single bytes' codes
+void lzw_lend_index(uint32_t* words);
+// A table of LZW_TABLE_SIZE string lengths a hosted caller may lend the
+// expansion, or null (the default): with it, a string that fits the output
+// buffer is written there straight from the table, not byte by byte through
+// the stack. The bytes, the table and the stack's bound stay the same.
+void lzw_lend_lengths(uint16_t* lengths);
+
 // Expansion: a code stream from input, the bytes to output.
 void lzw_expand(FileChannel* input, FileChannel* output);
 void lzw_expand_start();  // the preparation of lzw_expand without the loop

@@ -1,39 +1,50 @@
-// Inside the codec: a direct index from (prefix, suffix) to code beside the
-// string table. It mirrors every insertion, so a find through it gives the
-// very code the table's chain walk gives; it only skips the walk. The index
-// takes 2 MB, so only hosted builds have it; elsewhere a find is the walk.
+// Inside the codec: the helpers beside the string table that a hosted caller
+// may lend (codec/lzw.h). The index mirrors every insertion, so a find
+// through it gives the very code the chain walk gives; it only skips the
+// walk. The length table lets the expansion write a string straight into the
+// output buffer.
 #pragma once
 
 #include <cstdint>
 
 #include "codec/lzw.h"
 
-#if __STDC_HOSTED__
-#define LZW_PAIR_INDEX 1
-#else
-#define LZW_PAIR_INDEX 0
-#endif
+// The lent index, or null: then a find is the chain walk. Its cells hold
+// (prefix * 256 + suffix) << 12 | code, found by hashing the pair and
+// stepping on to the next cell; LZW_INDEX_EMPTY marks a free cell. The
+// words behind the cells hold the codes of the single bytes.
+extern uint32_t* lzw_index;
+// Zero while the index holds every pair of the table; else finds walk.
+extern uint16_t lzw_index_incomplete;
+constexpr uint32_t LZW_INDEX_EMPTY = 0xFFFFFFFF;
 
-#if LZW_PAIR_INDEX
-constexpr uint32_t LZW_INDEX_ROWS = LZW_TABLE_SIZE + 1;  // the last row: single bytes
-// The code + 1 of each pair the table holds, 0 for none.
-extern uint16_t lzw_pair_index[LZW_INDEX_ROWS * 256];
+// The lent length table, or null: the length of each slot's string as it was
+// when the slot was filled, 0 for a free slot or one filled before the loan.
+// A damaged stream can fill a slot on the way of an older string and so make
+// its length stale: whoever relies on a length checks it on the walk.
+extern uint16_t* lzw_lengths;
 
-// The cell of a pair, or LZW_INDEX_ROWS * 256 for a prefix that is no code.
-inline uint32_t lzw_index_cell(uint16_t prefix, uint8_t suffix) {
-  if (prefix == LZW_NO_PREFIX) return LZW_TABLE_SIZE * 256u + suffix;
-  if (prefix >= LZW_TABLE_SIZE) return LZW_INDEX_ROWS * 256u;
-  return prefix * 256u + suffix;
+// The table's own hash scatters the codes, so only the suffix is mixed: that
+// is done before the prefix is known, and the find's chain of dependent
+// steps stays short.
+inline uint32_t lzw_index_home(uint16_t prefix, uint8_t suffix) {
+  return (prefix ^ ((suffix * 0x9E3779B1u) >> 18)) % LZW_INDEX_CELLS;
 }
-#endif
+
+// The code of (prefix, suffix) by the index, prefix a code, or -1.
+inline int16_t lzw_index_find(const uint32_t* cells, uint16_t prefix, uint8_t suffix) {
+  const uint32_t key = prefix * 256u + suffix;
+  for (uint32_t cell = lzw_index_home(prefix, suffix);; cell = (cell + 1) % LZW_INDEX_CELLS) {
+    const uint32_t entry = cells[cell];
+    if (entry == LZW_INDEX_EMPTY) return -1;
+    if (entry >> 12 == key) return static_cast<int16_t>(entry & 0xFFF);
+  }
+}
 
 // The code of a pair, or -1: the same result as lzw_lookup.
 inline int16_t lzw_find(uint16_t prefix, uint8_t suffix) {
-#if LZW_PAIR_INDEX
-  uint32_t cell = lzw_index_cell(prefix, suffix);
-  if (cell == LZW_INDEX_ROWS * 256u) return lzw_lookup(prefix, suffix);
-  return static_cast<int16_t>(lzw_pair_index[cell] - 1);
-#else
-  return lzw_lookup(prefix, suffix);
-#endif
+  if (lzw_index == nullptr || lzw_index_incomplete != 0) return lzw_lookup(prefix, suffix);
+  if (prefix == LZW_NO_PREFIX) return static_cast<int16_t>(lzw_index[LZW_INDEX_CELLS + suffix]);
+  if (prefix >= LZW_TABLE_SIZE) return lzw_lookup(prefix, suffix);
+  return lzw_index_find(lzw_index, prefix, suffix);
 }

@@ -8,6 +8,18 @@ LzwCompression lzw_compression;
 
 namespace {
 
+// A miss: the current string's code goes out, the table may take the pair,
+// and the byte starts the next string. Returns that string's code.
+inline uint16_t end_string(FileChannel* output, uint16_t current, uint8_t byte) {
+  LzwCompression& z = lzw_compression;
+  lzw_put_code(output, current);
+  if (z.budget != 0) {
+    lzw_insert(current, byte);
+    --z.budget;
+  }
+  return static_cast<uint16_t>(lzw_find(LZW_NO_PREFIX, byte));
+}
+
 inline void encode_byte(FileChannel* output, uint8_t byte) {
   LzwCompression& z = lzw_compression;
   if (z.first_byte) {
@@ -16,16 +28,28 @@ inline void encode_byte(FileChannel* output, uint8_t byte) {
     return;
   }
   int16_t code = lzw_find(z.current, byte);
-  if (code >= 0) {
-    z.current = static_cast<uint16_t>(code);
-    return;
+  z.current = code >= 0 ? static_cast<uint16_t>(code) : end_string(output, z.current, byte);
+}
+
+// Packs the bytes of the input buffer from at to end, with the current code
+// kept in a register; the lent index, when there is one, finds each pair.
+inline uint16_t pack_run(FileChannel* output, uint16_t segment, uint16_t at, uint16_t end,
+                         uint16_t current) {
+  const uint32_t* const cells = lzw_index;
+  if (cells != nullptr && lzw_index_incomplete == 0) {
+    while (at != end) {
+      const uint8_t byte = far_read8(segment, at++);
+      const int16_t code = lzw_index_find(cells, current, byte);
+      current = code >= 0 ? static_cast<uint16_t>(code) : end_string(output, current, byte);
+    }
+    return current;
   }
-  lzw_put_code(output, z.current);
-  if (z.budget != 0) {
-    lzw_insert(z.current, byte);
-    --z.budget;
+  while (at != end) {
+    const uint8_t byte = far_read8(segment, at++);
+    const int16_t code = lzw_lookup(current, byte);
+    current = code >= 0 ? static_cast<uint16_t>(code) : end_string(output, current, byte);
   }
-  z.current = static_cast<uint16_t>(lzw_find(LZW_NO_PREFIX, byte));
+  return current;
 }
 
 }  // namespace
@@ -47,12 +71,18 @@ void lzw_pack_start() {
   lzw_compression.first_byte = 1;
 }
 
+// The same steps as channel_get and encode_byte, a buffer-full at a time.
 void lzw_pack(FileChannel* input, FileChannel* output) {
   lzw_pack_start();
-  for (;;) {
-    int16_t byte = channel_get(input);
-    if (byte < 0) break;
-    encode_byte(output, static_cast<uint8_t>(byte));
+  const int16_t first = channel_get(input);
+  if (first >= 0) {
+    encode_byte(output, static_cast<uint8_t>(first));
+    do {
+      const uint16_t end = input->limit;
+      lzw_compression.current = pack_run(output, input->buffer_segment, input->position, end,
+                                         lzw_compression.current);
+      input->position = end;
+    } while (channel_fill(input) == 0);
   }
   lzw_finish(output);
 }

@@ -3,15 +3,9 @@
 #include "codec/lzw_index.h"
 
 LzwEntry lzw_table[LZW_TABLE_SIZE];
-
-#if LZW_PAIR_INDEX
-uint16_t lzw_pair_index[LZW_INDEX_ROWS * 256];
-namespace {
-// The index cells set since the last initialisation, to clear them again.
-uint32_t filled_cells[LZW_TABLE_SIZE + 256];
-uint16_t filled_count;
-}  // namespace
-#endif
+uint32_t* lzw_index;
+uint16_t lzw_index_incomplete;
+uint16_t* lzw_lengths;
 
 namespace {
 
@@ -22,25 +16,53 @@ inline uint16_t home_slot(uint16_t prefix, uint8_t suffix) {
   return (square >> 6) & 0xFFF;
 }
 
+// Enters a pair the table has just taken. The first of two equal pairs is
+// the one a chain walk meets first, so a second is left out.
 inline void index_note(uint16_t prefix, uint8_t suffix, uint16_t code) {
-#if LZW_PAIR_INDEX
-  uint32_t cell = lzw_index_cell(prefix, suffix);
-  // The first of two equal pairs is the one a chain walk meets first.
-  if (cell == LZW_INDEX_ROWS * 256u || lzw_pair_index[cell] != 0) return;
-  if (filled_count == sizeof filled_cells / sizeof filled_cells[0]) return;
-  lzw_pair_index[cell] = static_cast<uint16_t>(code + 1);
-  filled_cells[filled_count++] = cell;
-#else
-  (void)prefix;
-  (void)suffix;
-  (void)code;
-#endif
+  if (lzw_index == nullptr) return;
+  if (prefix == LZW_NO_PREFIX) {
+    if (lzw_index[LZW_INDEX_CELLS + suffix] == LZW_INDEX_EMPTY) lzw_index[LZW_INDEX_CELLS + suffix] = code;
+    return;
+  }
+  const uint32_t key = prefix * 256u + suffix;
+  const uint32_t entry = key << 12 | code;
+  // A prefix that is no code, or the one pair that would read as a free
+  // cell, can only come from a damaged stream: the finds then walk.
+  if (prefix >= LZW_TABLE_SIZE || entry == LZW_INDEX_EMPTY) {
+    lzw_index_incomplete = 1;
+    return;
+  }
+  if (lzw_index_find(lzw_index, prefix, suffix) >= 0) return;
+  uint32_t cell = lzw_index_home(prefix, suffix);
+  while (lzw_index[cell] != LZW_INDEX_EMPTY) cell = (cell + 1) % LZW_INDEX_CELLS;
+  lzw_index[cell] = entry;
 }
 
 inline void index_clear() {
-#if LZW_PAIR_INDEX
-  while (filled_count > 0) lzw_pair_index[filled_cells[--filled_count]] = 0;
-#endif
+  if (lzw_index == nullptr) return;
+  for (uint32_t word = 0; word < LZW_INDEX_WORDS; ++word) lzw_index[word] = LZW_INDEX_EMPTY;
+  lzw_index_incomplete = 0;
+}
+
+void insert_pair(uint16_t prefix, uint8_t suffix) {
+  uint16_t slot = home_slot(prefix, suffix);
+  if (lzw_table[slot].used) {
+    while (lzw_table[slot].link != 0) slot = lzw_table[slot].link;
+    uint16_t last = slot;
+    slot = (last + LZW_PROBE_STEP) % LZW_TABLE_SIZE;
+    while (lzw_table[slot].used) slot = (slot + 1) % LZW_TABLE_SIZE;
+    lzw_table[last].link = slot;
+  }
+  lzw_table[slot] = LzwEntry{0xFF, 0, prefix, suffix};
+  if (lzw_lengths != nullptr) {
+    lzw_lengths[slot] = prefix < LZW_TABLE_SIZE ? static_cast<uint16_t>(lzw_lengths[prefix] + 1) : 1;
+  }
+  index_note(prefix, suffix, slot);
+}
+
+void clear_lengths() {
+  if (lzw_lengths == nullptr) return;
+  for (uint16_t slot = 0; slot < LZW_TABLE_SIZE; ++slot) lzw_lengths[slot] = 0;
 }
 
 }  // namespace
@@ -48,7 +70,8 @@ inline void index_clear() {
 void lzw_table_init() {
   index_clear();
   for (LzwEntry& entry : lzw_table) entry = LzwEntry{};
-  for (uint16_t c = 0; c < 256; ++c) lzw_insert(LZW_NO_PREFIX, static_cast<uint8_t>(c));
+  clear_lengths();
+  for (uint16_t c = 0; c < 256; ++c) insert_pair(LZW_NO_PREFIX, static_cast<uint8_t>(c));
   lzw_read_pending = LZW_NO_HALF_BYTE;
   lzw_write_pending = LZW_NO_HALF_BYTE;
 }
@@ -64,14 +87,22 @@ int16_t lzw_lookup(uint16_t prefix, uint8_t suffix) {
 }
 
 void lzw_insert(uint16_t prefix, uint8_t suffix) {
-  uint16_t slot = home_slot(prefix, suffix);
-  if (lzw_table[slot].used) {
-    while (lzw_table[slot].link != 0) slot = lzw_table[slot].link;
-    uint16_t last = slot;
-    slot = (last + LZW_PROBE_STEP) % LZW_TABLE_SIZE;
-    while (lzw_table[slot].used) slot = (slot + 1) % LZW_TABLE_SIZE;
-    lzw_table[last].link = slot;
+  insert_pair(prefix, suffix);
+}
+
+void lzw_lend_index(uint32_t* words) {
+  lzw_index = words;
+  index_clear();
+  // What the table holds now, in slot order; a pair held twice is found by
+  // its chain walk.
+  for (uint16_t slot = 0; slot < LZW_TABLE_SIZE; ++slot) {
+    const LzwEntry& entry = lzw_table[slot];
+    if (!entry.used) continue;
+    index_note(entry.prefix, entry.suffix, static_cast<uint16_t>(lzw_lookup(entry.prefix, entry.suffix)));
   }
-  lzw_table[slot] = LzwEntry{0xFF, 0, prefix, suffix};
-  index_note(prefix, suffix, slot);
+}
+
+void lzw_lend_lengths(uint16_t* lengths) {
+  lzw_lengths = lengths;
+  clear_lengths();  // no length known until the table's next start
 }

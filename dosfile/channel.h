@@ -48,13 +48,17 @@ constexpr uint16_t CHANNEL_END_OF_DATA = 0xFFFF;
 // The next byte, 0 to 255, or -1 at the end of the data or on a read error.
 inline int16_t channel_get(FileChannel* channel) {
   if (channel->position == channel->limit && channel_fill(channel) != 0) return -1;
-  return far_read8(channel->buffer_segment, channel->position++);
+  const uint16_t at = channel->position++;
+  return far_read8(channel->buffer_segment, at);
 }
 
-// Stores one byte; -1 when the full buffer cannot be written out.
+// Stores one byte; -1 when the full buffer cannot be written out. The
+// record is brought up to date before the byte goes into far memory, so that
+// nothing of it has to be read again after that store.
 inline int16_t channel_put(FileChannel* channel, uint8_t byte) {
   if (channel->position == channel->limit && channel_flush(channel) != 0) return -1;
-  far_write8(channel->buffer_segment, channel->position++, byte);
+  const uint16_t at = channel->position++;
   ++channel->count;
+  far_write8(channel->buffer_segment, at, byte);
   return 0;
 }

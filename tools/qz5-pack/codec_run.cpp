@@ -1,5 +1,7 @@
 #include "codec_run.h"
 
+#include <vector>
+
 #include "codec/lzw.h"
 #include "codec/packed.h"
 #include "codec/rle.h"
@@ -9,6 +11,26 @@ namespace qz5pack {
 namespace {
 
 using EntryPoint = void (*)(FileChannel*, FileChannel*);
+
+// The index and the length table the codec may use on a host, lent for one
+// run of an entry point: the same codes and bytes, fewer table walks.
+class LentHelpers {
+ public:
+  LentHelpers() {
+    lzw_lend_index(index_.data());
+    lzw_lend_lengths(lengths_.data());
+  }
+  ~LentHelpers() {
+    lzw_lend_index(nullptr);
+    lzw_lend_lengths(nullptr);
+  }
+  LentHelpers(const LentHelpers&) = delete;
+  LentHelpers& operator=(const LentHelpers&) = delete;
+
+ private:
+  std::vector<uint32_t> index_ = std::vector<uint32_t>(LZW_INDEX_WORDS);
+  std::vector<uint16_t> lengths_ = std::vector<uint16_t>(LZW_TABLE_SIZE);
+};
 
 // Bytes of the input the codec has taken so far.
 uint64_t taken(const FileChannel* input, uint64_t size) {
@@ -49,6 +71,7 @@ std::optional<Method> method_named(const std::string& name) {
 }
 
 void pack_stream(Method method, FileChannel* input, FileChannel* output, Progress& progress) {
+  const LentHelpers helpers;
   if (!progress.shown()) {
     const EntryPoint entry = method == Method::lzw   ? lzw_pack
                              : method == Method::rle ? rle_pack
@@ -76,6 +99,7 @@ void pack_stream(Method method, FileChannel* input, FileChannel* output, Progres
 }
 
 void expand_stream(Method method, FileChannel* input, FileChannel* output, Progress& progress) {
+  const LentHelpers helpers;
   if (!progress.shown()) {
     const EntryPoint entry = method == Method::lzw   ? lzw_expand
                              : method == Method::rle ? rle_expand
