@@ -1,5 +1,8 @@
 // Any bytes as a code stream: the expansion ends, keeps to its stack, and
-// gives the same bytes as the step-by-step decoding.
+// gives the same bytes as the step-by-step decoding, the lent length table
+// or not.
+#include <vector>
+
 #include "codec/lzw.h"
 #include "codec_fuzz_harness.h"
 
@@ -17,7 +20,11 @@ void expand_by_steps(FileChannel* input, FileChannel* output) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto& bench = codecfuzz::bench();
+  // The whole expansion with the length table a hosted program lends it.
+  static std::vector<uint16_t> lengths(LZW_TABLE_SIZE);
+  lzw_lend_lengths(lengths.data());
   const auto whole = bench.run(lzw_expand, data, size);
+  lzw_lend_lengths(nullptr);
   const bool overflowed = packed_last_error.raised;
   const auto stepped = bench.run(expand_by_steps, data, size);
   if (whole != stepped || overflowed != packed_last_error.raised) std::abort();

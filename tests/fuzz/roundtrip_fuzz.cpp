@@ -1,5 +1,7 @@
 // Any bytes packed and expanded again, by each of the three methods, give
 // the bytes back, with no report along the way.
+#include <vector>
+
 #include "codec/lzw.h"
 #include "codec/rle.h"
 #include "codec_fuzz_harness.h"
@@ -10,8 +12,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const struct {
     codecfuzz::CodecOp pack, expand;
   } methods[] = {{lzw_pack, lzw_expand}, {rle_pack, rle_expand}, {lzw_rle_pack, lzw_rle_expand}};
+  // Packed with and without the index a hosted program lends, the same stream.
+  static std::vector<uint32_t> index(LZW_INDEX_WORDS);
   for (const auto& method : methods) {
     const auto packed = bench.run(method.pack, input);
+    lzw_lend_index(index.data());
+    const auto indexed = bench.run(method.pack, input);
+    lzw_lend_index(nullptr);
+    if (indexed != packed) std::abort();
     if (bench.run(method.expand, packed) != input || packed_last_error.raised) std::abort();
   }
   return 0;
