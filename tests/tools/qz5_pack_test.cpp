@@ -226,3 +226,19 @@ TEST_F(PackTool, EverySubcommandHasHelp) {
     EXPECT_NE(r.output.find("Usage"), std::string::npos) << r.output;
   }
 }
+
+TEST_F(PackTool, ACommandLineThatCannotRunGetsOneLineAndStatusTwo) {
+  const std::vector<std::string> cases[] = {
+      {},
+      {"squash", "a", "b"},
+      {"pack", "only-one-path"},
+      {"pack", "a", "b", "--method", "zip"},
+      {"diskettes", "m", "out", "--format", "800"},
+  };
+  for (const auto& args : cases) {
+    const Result r = qz5_pack(args);
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    EXPECT_EQ(r.output.rfind("qz5-pack: ", 0), 0u) << r.output;
+  }
+}

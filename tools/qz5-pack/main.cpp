@@ -64,7 +64,16 @@ int main(int argc, char** argv) {
                    "else 1440)")
       ->check(CLI::IsMember({360u, 720u, 1200u, 1440u}));
 
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
+    return 0;
+  } catch (const CLI::ParseError& error) {
+    // A command line that can't run: one line, status 2.
+    std::cerr << "qz5-pack: " << error.what() << " (see qz5-pack --help)\n";
+    return 2;
+  }
   try {
     if (*pack_command) {
       warn_about(pack.method);
