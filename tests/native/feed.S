@@ -7,8 +7,13 @@
 // and the 26 bytes of BIOS video state at 0040:0049. Then it answers with
 // the next key from the file, as the BIOS would. The word FFFFh in the file
 // makes it wait, before the next key, until the listing of A:*.* changes,
-// that is, until the diskette in A: has been changed. Once the keys are used
-// up, or while DOS itself is busy, calls go to the BIOS unchanged.
+// that is, until the diskette in A: has been changed. The word FFFEh makes
+// it change the diskette itself: it runs C:\SWAP.BAT with DOSBox's command
+// interpreter, Z:\COMMAND.COM (the batch ejects one image and mounts the
+// next with DOSBox's own commands), then goes on. For that it keeps a block
+// of memory free from the start, since the program it serves owns the rest.
+// Once the keys are used up, or while DOS itself is busy, or while the batch
+// runs, calls go to the BIOS unchanged.
 
         .code16
         .text
@@ -18,6 +23,8 @@ _start:
 
         .set MAX_KEYS, 128
         .set WAIT_DISK, 0xFFFF
+        .set CHANGE_DISK, 0xFFFE
+        .set SPARE, 0x1000              // paragraphs kept for the batch: 64 KB
 
 old16:          .long   0               // the BIOS handler, offset:segment
 indos:          .long   0               // DOS's busy flag
@@ -27,6 +34,18 @@ pending:        .word   1               // a snapshot is due
 shot:           .word   0               // number of the next snapshot
 listing:        .word   0               // checksum of A:*.* when the wait began
 saved_dta:      .long   0
+spare:          .word   0               // the kept block's segment, 0: none
+busy:           .word   0               // the batch is running
+saved_stack:    .long   0               // SP:SS around EXEC
+exec_block:     .word   0               // the caller's environment
+                .word   tail, 0         // the command tail, its segment set later
+                .word   no_fcb, 0
+                .word   no_fcb, 0
+interpreter:    .asciz  "Z:\\COMMAND.COM"
+tail:           .byte   tail_end - tail - 2
+                .ascii  " /C C:\\SWAP.BAT\r"
+tail_end:
+no_fcb:         .space  16
 screen_name:    .asciz  "C:\\SCREEN\\S00.BIN"
 pattern:        .asciz  "A:*.*"
 dta:            .space  43
@@ -79,6 +98,8 @@ ready:
         pushal
         movw    %cs, %ax
         movw    %ax, %ds
+        cmpw    $0, busy
+        jne     not_ready
         les     indos, %bx
         cmpb    $0, %es:(%bx)
         jne     not_ready
@@ -92,10 +113,15 @@ next_key:
         cmpw    count, %bx
         jae     not_ready
         shlw    $1, %bx
+        cmpw    $CHANGE_DISK, keys(%bx)
+        je      1f
         cmpw    $WAIT_DISK, keys(%bx)
         jne     is_ready
         call    wait_disk
         incw    next
+        jmp     next_key
+1:      incw    next
+        call    change_disk
         jmp     next_key
 is_ready:
         popal
@@ -171,6 +197,53 @@ wait_disk:
         popw    %ds
         ret
 
+// Runs C:\SWAP.BAT through EXEC in the kept block, as a child of the
+// program being served, with its transfer area kept. DOS may leave only CS
+// and IP, so the stack and DS are restored by hand. Afterwards the block is
+// taken again, for a later change.
+change_disk:
+        movb    $0x2F, %ah
+        int     $0x21
+        movw    %bx, saved_dta
+        movw    %es, saved_dta + 2
+        movw    $1, busy
+        movw    spare, %ax
+        testw   %ax, %ax
+        jz      1f
+        movw    %ax, %es
+        movb    $0x49, %ah
+        int     $0x21
+        movw    $0, spare
+1:      movw    %cs, exec_block + 4
+        movw    %cs, exec_block + 8
+        movw    %cs, exec_block + 12
+        movw    %sp, saved_stack
+        movw    %ss, saved_stack + 2
+        pushw   %cs
+        popw    %es
+        movw    $exec_block, %bx
+        movw    $interpreter, %dx
+        movw    $0x4B00, %ax
+        int     $0x21
+        cli
+        movw    %cs:saved_stack + 2, %ss
+        movw    %cs:saved_stack, %sp
+        sti
+        pushw   %cs
+        popw    %ds
+        movb    $0x48, %ah
+        movw    $SPARE, %bx
+        int     $0x21
+        jc      2f
+        movw    %ax, spare
+2:      movw    $0, busy
+        pushw   %ds
+        ldsw    saved_dta, %dx
+        movb    $0x1A, %ah
+        int     $0x21
+        popw    %ds
+        ret
+
 // AX = a checksum over the names and sizes that A:*.* finds.
 listing_sum:
         xorw    %di, %di
@@ -222,6 +295,7 @@ install:
         movw    $0x2516, %ax
         movw    $handler, %dx
         int     $0x21
+        call    keep_spare
         movw    $install + 15, %dx
         shrw    $4, %dx
         movw    $0x3100, %ax
@@ -232,6 +306,32 @@ failed:
         int     $0x21
         movw    $0x4C01, %ax
         int     $0x21
+
+// When the keys change the diskette, the feeder's own block is cut down to
+// what stays resident and the block for the batch is taken right above it,
+// before the program to be served takes all the rest.
+keep_spare:
+        xorw    %bx, %bx
+1:      cmpw    count, %bx
+        jae     2f
+        movw    %bx, %si
+        shlw    $1, %si
+        incw    %bx
+        cmpw    $CHANGE_DISK, keys(%si)
+        jne     1b
+        movb    $0x4A, %ah
+        movw    $install + 15, %bx
+        shrw    $4, %bx
+        pushw   %cs
+        popw    %es
+        int     $0x21
+        jc      2f
+        movb    $0x48, %ah
+        movw    $SPARE, %bx
+        int     $0x21
+        jc      2f
+        movw    %ax, spare
+2:      ret
 
 key_file:       .asciz  "C:\\KEYS.BIN"
 no_keys:        .ascii  "FEED: cannot read C:\\KEYS.BIN\r\n$"
