@@ -23,11 +23,11 @@ constexpr const char* kExample =
     "  qz5-install --keys '<Enter><Enter>xx' --screen screens.txt\n";
 
 // "X=REST": the capital drive letter and the rest, or an error.
-std::pair<char, std::string> split_drive(const std::string& spec, const char* option) {
-  if (spec.size() < 3 || spec[1] != '=' || !std::isalpha(static_cast<unsigned char>(spec[0]))) {
-    throw OptionsError(std::string(option) + " wants LETTER=DIR, got '" + spec + "'");
+std::pair<char, std::string> split_drive(const std::string& assignment, const char* option) {
+  if (assignment.size() < 3 || assignment[1] != '=' || !std::isalpha(static_cast<unsigned char>(assignment[0]))) {
+    throw OptionsError(std::string(option) + " wants LETTER=DIR, got '" + assignment + "'");
   }
-  return {static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0]))), spec.substr(2)};
+  return {static_cast<char>(std::toupper(static_cast<unsigned char>(assignment[0]))), assignment.substr(2)};
 }
 
 std::filesystem::path existing_directory(const std::string& dir) {
@@ -54,22 +54,22 @@ void add_drive(Options& options, char letter, std::vector<std::filesystem::path>
   }
 }
 
-void add_hard_disk(Options& options, const std::string& spec) {
-  const auto [letter, dir] = split_drive(spec, "--drive");
+void add_hard_disk(Options& options, const std::string& assignment) {
+  const auto [letter, dir] = split_drive(assignment, "--drive");
   if (letter < 'C') throw OptionsError("--drive is for C: to Z:; diskettes go with --diskette");
   add_drive(options, letter, {existing_directory(dir)});
 }
 
-void add_diskette_drive(Options& options, const std::string& spec) {
-  const auto [letter, list] = split_drive(spec, "--diskette");
+void add_diskette_drive(Options& options, const std::string& assignment) {
+  const auto [letter, list] = split_drive(assignment, "--diskette");
   if (letter != 'A' && letter != 'B') throw OptionsError("--diskette is for A: or B:");
   std::vector<std::filesystem::path> media;
   std::stringstream dirs(list);
   for (std::string dir; std::getline(dirs, dir, ',');) {
-    if (dir.empty()) throw OptionsError("--diskette " + spec + " names an empty directory");
+    if (dir.empty()) throw OptionsError("--diskette " + assignment + " names an empty directory");
     media.push_back(existing_medium(dir));
   }
-  if (list.back() == ',') throw OptionsError("--diskette " + spec + " names an empty directory");
+  if (list.back() == ',') throw OptionsError("--diskette " + assignment + " names an empty directory");
   add_drive(options, letter, std::move(media));
 }
 
@@ -120,8 +120,8 @@ std::optional<Options> parse_options(int argc, const char* const* argv) {
   } catch (const CLI::ParseError& error) {
     throw OptionsError(error.what());
   }
-  for (const std::string& spec : hard_disks) add_hard_disk(options, spec);
-  for (const std::string& spec : diskettes) add_diskette_drive(options, spec);
+  for (const std::string& assignment : hard_disks) add_hard_disk(options, assignment);
+  for (const std::string& assignment : diskettes) add_diskette_drive(options, assignment);
   options.adapter = adapter == "mono"  ? emu::Adapter::mono
                     : adapter == "cga" ? emu::Adapter::cga
                                        : emu::Adapter::ega;
