@@ -23,7 +23,7 @@ inline bool push_string(uint16_t code, uint8_t* first) {
 }
 
 // The table's step behind a code whose string is out: the previous string
-// and the new first byte make the next string.
+// and the fresh first byte make the next string.
 inline void learn(uint16_t code) {
   LzwExpansion& x = lzw_expansion;
   if (x.budget != 0) {
