@@ -83,7 +83,10 @@ void install_packed() {
     return;
   }
   lzw_expand(run.input, run.output);
-  bool whole = run.input->first_error == 0 && run.output->first_error == 0;
+  // A damaged stream stops the expansion with the codec's report: the file
+  // is cut short like one that met a read error.
+  bool whole =
+      run.input->first_error == 0 && run.output->first_error == 0 && !packed_last_error.raised;
   if (channel_close(run.output) != 0) whole = false;
   channel_close(run.input);
   if (!whole) {
@@ -107,8 +110,8 @@ void install_entry() {
   run.source_path[0] = 0;
   str_join(run.source_path, run.source, run.entry->name, nullptr);
 
-  // A file that cannot be opened as an input channel (a read-only one, for
-  // the channel asks for writing too) is copied as it is.
+  // A file that cannot be opened as an input channel is copied as it is;
+  // the copy then meets the same failure and reports it.
   run.input = nullptr;
   if (channel_open('I', run.source_path, &run.input, run.block_segment, 0, run.block_half) != 0) {
     close_failed_open(run.input);

@@ -138,6 +138,27 @@ TEST(InstallerFaults, ReadErrorsOnADiskette) {
   expect_clean_end(pc, result);
 }
 
+// A stream whose prefixes form a loop ends the expansion with the codec's
+// report; the file is named as not installed, and the run goes on.
+TEST(InstallerFaults, DamagedPackedFileIsNamedAndTheRunGoesOn) {
+  Layout layout;
+  const Bytes damaged = {0x34, 0x12, 'L', 'O',  'O',  'P',  '.',  'T',  'X',  'T',  0,
+                         0,    0,    0,   0,    0,    0,    0,    0,    12,   0,    0,
+                         1,    1,    95,  0x09, 0x00, 0x0D, 0x3A, 0x72, 0x3C, 0x00, 0xD0};
+  layout.a1 = {{"LOOP.QZ", damaged, STAMP}, {"Z.TXT", plain_noise(10, 7), STAMP}};
+  layout.c = {EARLIER_SETUP};
+  InstallerPc pc(layout);
+
+  const RunResult result = pc.run({}, "<Enter><Enter>xky");
+
+  EXPECT_EQ(messages_at_waits(result)[3], "Unable to Install LOOP.TXT!");
+  EXPECT_EQ(messages_at_waits(result)[4], PROMPT_2);
+  EXPECT_EQ(result.beeps, 3u);
+  expect_installed(pc, "C:\\QZ5\\Z.TXT", plain_noise(10, 7), STAMP);
+  expect_chained_to_earlier_setup(result);
+  expect_clean_end(pc, result);
+}
+
 // Each unreadable file fails after DOS has given it a handle. If those
 // channels were kept open, the table would be full after fifteen, and the
 // packed files behind them would be copied unexpanded.
