@@ -52,7 +52,7 @@ void lzw_insert(uint16_t prefix, uint8_t suffix);
 // every find walks the table's chain. The index only mirrors the table, so
 // the codes are the same either way. Lending enters what the table holds;
 // the caller keeps the words until it lends null or another index.
-constexpr uint32_t LZW_INDEX_CELLS = 16384;  // hashed pairs, a quarter full at most
+constexpr uint32_t LZW_INDEX_CELLS = 16384;                  // hashed pairs, a quarter full at most
 constexpr uint32_t LZW_INDEX_WORDS = LZW_INDEX_CELLS + 256;  // and the single bytes' codes
 void lzw_lend_index(uint32_t* words);
 // A table of LZW_TABLE_SIZE string lengths a hosted caller may lend the
@@ -60,6 +60,14 @@ void lzw_lend_index(uint32_t* words);
 // buffer is written there straight from the table, not byte by byte through
 // the stack. The bytes, the table and the stack's bound stay the same.
 void lzw_lend_lengths(uint16_t* lengths);
+// A string cache a hosted caller may lend the expansion: size bytes (at most
+// LZW_STRING_BYTES) and LZW_TABLE_SIZE spans it owns, or nulls (the
+// default). A slot filled after the loan whose prefix is cached gets its
+// whole string written out there while room lasts, so that a code is one
+// copy into the output buffer; the bytes, the table and the stack's bound
+// stay the same. The table's next start empties the cache.
+constexpr uint32_t LZW_STRING_BYTES = 1u << 20;
+void lzw_lend_strings(uint8_t* bytes, uint32_t size, uint32_t* spans);
 
 // Expansion: a code stream from input, the bytes to output.
 void lzw_expand(FileChannel* input, FileChannel* output);

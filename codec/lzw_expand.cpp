@@ -33,9 +33,9 @@ inline void learn(uint16_t code) {
   x.previous = code;
 }
 
-// Stacks the string of a code (not the stream's first) and learns from it.
-// False after a stack overflow.
-bool stack_code(uint16_t code) {
+}  // namespace
+
+bool lzw_stack_code(uint16_t code) {
   LzwExpansion& x = lzw_expansion;
   uint16_t start = code;
   if (!lzw_table[start].used) {
@@ -47,6 +47,8 @@ bool stack_code(uint16_t code) {
   learn(code);
   return true;
 }
+
+namespace {
 
 // Writes the string of code, length bytes by the length table, straight into
 // far memory at offset at, from its last byte back to its first. False, with
@@ -122,7 +124,7 @@ int16_t lzw_decode_code(FileChannel* input) {
     x.first_byte = lzw_table[code].suffix;
     return x.first_byte;
   }
-  if (!stack_code(static_cast<uint16_t>(code))) return -1;
+  if (!lzw_stack_code(static_cast<uint16_t>(code))) return -1;
   return x.stack[--x.stack_count];
 }
 
@@ -139,19 +141,24 @@ void lzw_expand_start() {
 }
 
 // The bytes of lzw_decode_next, a whole string at a time: the first code by
-// the step, then each string straight into the output buffer when it fits,
-// and through the stack and channel_put when it does not.
+// the step, then, with the string cache lent, the rest by the cache; else
+// each string straight into the output buffer when it fits, and through the
+// stack and channel_put when it does not.
 void lzw_expand(FileChannel* input, FileChannel* output) {
   lzw_expand_start();
   LzwExpansion& x = lzw_expansion;
   const int16_t first = lzw_decode_byte(input);
   if (first < 0) return;
   channel_put(output, static_cast<uint8_t>(first));
+  if (lzw_string_spans != nullptr) {
+    lzw_expand_cached(input, output);
+    return;
+  }
   for (;;) {
     const int16_t code = lzw_get_code(input);
     if (code < 0) return;
     if (put_code(output, static_cast<uint16_t>(code))) continue;
-    if (!stack_code(static_cast<uint16_t>(code))) return;
+    if (!lzw_stack_code(static_cast<uint16_t>(code))) return;
     while (x.stack_count != 0) channel_put(output, x.stack[--x.stack_count]);
   }
 }

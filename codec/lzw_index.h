@@ -24,6 +24,20 @@ constexpr uint32_t LZW_INDEX_EMPTY = 0xFFFFFFFF;
 // its length stale: whoever relies on a length checks it on the walk.
 extern uint16_t* lzw_lengths;
 
+// The lent string cache, or nulls. A slot's span is (offset << 12) | length
+// of its string in the bytes, or 0 when it is not cached: a free slot, or one
+// filled before the loan, when the cache was full, or with a prefix that was
+// not cached then. A cached prefix never changes, as a filled slot never
+// does, so a cached string stays right whatever the stream holds.
+extern uint8_t* lzw_string_bytes;
+extern uint32_t* lzw_string_spans;
+extern uint32_t lzw_string_end;  // bytes of the cache in use
+constexpr uint32_t LZW_SPAN_LENGTH = 0xFFF;
+// Bytes behind the last cached string that stay unused, so that every
+// string can be read as that many bytes.
+constexpr uint32_t LZW_STRING_SLACK = 16;
+extern uint32_t lzw_string_room;  // bytes the strings may take
+
 // The table's own hash scatters the codes, so only the suffix is mixed: that
 // is done before the prefix is known, and the find's chain of dependent
 // steps stays short.

@@ -6,6 +6,10 @@ LzwEntry lzw_table[LZW_TABLE_SIZE];
 uint32_t* lzw_index;
 uint16_t lzw_index_incomplete;
 uint16_t* lzw_lengths;
+uint8_t* lzw_string_bytes;
+uint32_t* lzw_string_spans;
+uint32_t lzw_string_end;
+uint32_t lzw_string_room;
 
 namespace {
 
@@ -21,7 +25,8 @@ inline uint16_t home_slot(uint16_t prefix, uint8_t suffix) {
 inline void index_note(uint16_t prefix, uint8_t suffix, uint16_t code) {
   if (lzw_index == nullptr) return;
   if (prefix == LZW_NO_PREFIX) {
-    if (lzw_index[LZW_INDEX_CELLS + suffix] == LZW_INDEX_EMPTY) lzw_index[LZW_INDEX_CELLS + suffix] = code;
+    if (lzw_index[LZW_INDEX_CELLS + suffix] == LZW_INDEX_EMPTY)
+      lzw_index[LZW_INDEX_CELLS + suffix] = code;
     return;
   }
   const uint32_t key = prefix * 256u + suffix;
@@ -36,6 +41,42 @@ inline void index_note(uint16_t prefix, uint8_t suffix, uint16_t code) {
   uint32_t cell = lzw_index_home(prefix, suffix);
   while (lzw_index[cell] != LZW_INDEX_EMPTY) cell = (cell + 1) % LZW_INDEX_CELLS;
   lzw_index[cell] = entry;
+}
+
+// The span of a slot just filled with (prefix, suffix): the prefix's string
+// grows in place when it ends the cache, else it is copied to the end.
+inline uint32_t string_note(uint16_t prefix, uint8_t suffix) {
+  uint8_t* const bytes = lzw_string_bytes;
+  uint32_t end = lzw_string_end;
+  if (prefix == LZW_NO_PREFIX) {
+    if (end >= lzw_string_room) return 0;
+    bytes[end] = suffix;
+    lzw_string_end = end + 1;
+    return end << 12 | 1;
+  }
+  if (prefix >= LZW_TABLE_SIZE) return 0;
+  const uint32_t span = lzw_string_spans[prefix];
+  const uint32_t length = span & LZW_SPAN_LENGTH;
+  uint32_t at = span >> 12;
+  // A string and one byte more stay below the stack's bound.
+  if (length == 0 || length + 2 >= LZW_STACK_SIZE) return 0;
+  if (at + length != end) {
+    if (lzw_string_room - end <= length) return 0;
+    for (uint32_t i = 0; i < length; ++i) bytes[end + i] = bytes[at + i];
+    at = end;
+    end += length;
+  } else if (end >= lzw_string_room) {
+    return 0;
+  }
+  bytes[end] = suffix;
+  lzw_string_end = end + 1;
+  return at << 12 | (length + 1);
+}
+
+inline void strings_clear() {
+  if (lzw_string_spans == nullptr) return;
+  for (uint16_t slot = 0; slot < LZW_TABLE_SIZE; ++slot) lzw_string_spans[slot] = 0;
+  lzw_string_end = 0;
 }
 
 inline void index_clear() {
@@ -55,8 +96,10 @@ void insert_pair(uint16_t prefix, uint8_t suffix) {
   }
   lzw_table[slot] = LzwEntry{0xFF, 0, prefix, suffix};
   if (lzw_lengths != nullptr) {
-    lzw_lengths[slot] = prefix < LZW_TABLE_SIZE ? static_cast<uint16_t>(lzw_lengths[prefix] + 1) : 1;
+    lzw_lengths[slot] =
+        prefix < LZW_TABLE_SIZE ? static_cast<uint16_t>(lzw_lengths[prefix] + 1) : 1;
   }
+  if (lzw_string_spans != nullptr) lzw_string_spans[slot] = string_note(prefix, suffix);
   index_note(prefix, suffix, slot);
 }
 
@@ -71,6 +114,7 @@ void lzw_table_init() {
   index_clear();
   for (LzwEntry& entry : lzw_table) entry = LzwEntry{};
   clear_lengths();
+  strings_clear();
   for (uint16_t c = 0; c < 256; ++c) insert_pair(LZW_NO_PREFIX, static_cast<uint8_t>(c));
   lzw_read_pending = LZW_NO_HALF_BYTE;
   lzw_write_pending = LZW_NO_HALF_BYTE;
@@ -98,11 +142,20 @@ void lzw_lend_index(uint32_t* words) {
   for (uint16_t slot = 0; slot < LZW_TABLE_SIZE; ++slot) {
     const LzwEntry& entry = lzw_table[slot];
     if (!entry.used) continue;
-    index_note(entry.prefix, entry.suffix, static_cast<uint16_t>(lzw_lookup(entry.prefix, entry.suffix)));
+    index_note(entry.prefix, entry.suffix,
+               static_cast<uint16_t>(lzw_lookup(entry.prefix, entry.suffix)));
   }
 }
 
 void lzw_lend_lengths(uint16_t* lengths) {
   lzw_lengths = lengths;
   clear_lengths();  // no length known until the table's next start
+}
+
+void lzw_lend_strings(uint8_t* bytes, uint32_t size, uint32_t* spans) {
+  if (size > LZW_STRING_BYTES) size = LZW_STRING_BYTES;
+  lzw_string_bytes = bytes;
+  lzw_string_spans = spans;
+  lzw_string_room = size > LZW_STRING_SLACK ? size - LZW_STRING_SLACK : 0;
+  strings_clear();  // nothing cached until the table's next start
 }

@@ -1,7 +1,7 @@
 // The helpers a hosted caller lends the codec change no byte: packing with
 // the lent index gives the stream of the plain chain walk, and expanding
-// with the lent length table gives the bytes, the report and the table of
-// the plain stack, for good streams and damaged ones alike.
+// with the lent length table or string cache gives the bytes, the report and
+// the table of the plain stack, for good streams and damaged ones alike.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -23,6 +23,26 @@ struct Lent {
   std::vector<uint32_t> index = std::vector<uint32_t>(LZW_INDEX_WORDS);
   std::vector<uint16_t> lengths = std::vector<uint16_t>(LZW_TABLE_SIZE);
 };
+
+// The string cache alone, of a given size.
+struct LentStrings {
+  explicit LentStrings(uint32_t size) { lzw_lend_strings(bytes.data(), size, spans.data()); }
+  ~LentStrings() { lzw_lend_strings(nullptr, 0, nullptr); }
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(LZW_STRING_BYTES);
+  std::vector<uint32_t> spans = std::vector<uint32_t>(LZW_TABLE_SIZE);
+};
+
+// Cache sizes: the full one, ones that run out at once or along the way,
+// and none at all.
+constexpr uint32_t CACHE_SIZES[] = {LZW_STRING_BYTES, 3000, 40, 0};
+
+// The string of a slot by its prefixes, as the stack would give it.
+Bytes walked(uint16_t code) {
+  Bytes string;
+  for (; code != LZW_NO_PREFIX; code = lzw_table[code].prefix)
+    string.push_back(lzw_table[code].suffix);
+  return Bytes(string.rbegin(), string.rend());
+}
 
 std::vector<Bytes> inputs() {
   Bytes all(256);
@@ -95,7 +115,8 @@ TEST_F(LentHelpersTest, DamagedStreamsExpandAsWithThePlainStack) {
   // The looping stream of the damaged-stream tests, then noise of many
   // kinds: free codes, free first codes, prefixes filled late.
   std::vector<Bytes> streams = {{0x09, 0x00, 0x0D, 0x3A, 0x72, 0x3C, 0x00, 0xD0}};
-  for (uint32_t seed = 1; seed <= 60; ++seed) streams.push_back(random_bytes(500 + seed * 211, seed));
+  for (uint32_t seed = 1; seed <= 60; ++seed)
+    streams.push_back(random_bytes(500 + seed * 211, seed));
   int raised = 0;
   for (const Bytes& stream : streams) {
     for (uint16_t buffer_size : {uint16_t(13), uint16_t(32760)}) {
@@ -106,4 +127,82 @@ TEST_F(LentHelpersTest, DamagedStreamsExpandAsWithThePlainStack) {
     }
   }
   EXPECT_GT(raised, 0);  // some of them loop and end with the report
+}
+
+TEST_F(LentHelpersTest, ExpandingWithTheStringCacheGivesThePlainBytes) {
+  for (const Bytes& input : inputs()) {
+    const Bytes stream = run(lzw_pack, input);
+    for (uint16_t buffer_size : {uint16_t(7), uint16_t(1001), uint16_t(32760)}) {
+      if (buffer_size == 7 && input.size() > 1'000'000) continue;  // slow, and said by the others
+      const Outcome plain = expand(stream, buffer_size);
+      EXPECT_EQ(plain.bytes, input);
+      for (const uint32_t cache_size : CACHE_SIZES) {
+        LentStrings strings(cache_size);
+        EXPECT_EQ(expand(stream, buffer_size), plain)
+            << input.size() << " " << buffer_size << " " << cache_size;
+      }
+      LentStrings strings(LZW_STRING_BYTES);
+      Lent lent;  // with the index and the length table too
+      EXPECT_EQ(expand(stream, buffer_size), plain) << input.size() << " " << buffer_size;
+    }
+  }
+}
+
+TEST_F(LentHelpersTest, DamagedStreamsExpandAsWithThePlainStackThroughTheCache) {
+  std::vector<Bytes> streams = {{0x09, 0x00, 0x0D, 0x3A, 0x72, 0x3C, 0x00, 0xD0}};
+  for (uint32_t seed = 1; seed <= 60; ++seed)
+    streams.push_back(random_bytes(500 + seed * 211, seed));
+  // Long enough to fill the table and go on with it fixed.
+  for (uint32_t seed = 61; seed <= 64; ++seed) streams.push_back(random_bytes(40000, seed));
+  int raised = 0;
+  for (const Bytes& stream : streams) {
+    for (uint16_t buffer_size : {uint16_t(13), uint16_t(32760)}) {
+      const Outcome plain = expand(stream, buffer_size);
+      raised += plain.raised;
+      for (const uint32_t cache_size : CACHE_SIZES) {
+        LentStrings strings(cache_size);
+        EXPECT_EQ(expand(stream, buffer_size), plain)
+            << stream.size() << " " << buffer_size << " " << cache_size;
+      }
+    }
+  }
+  EXPECT_GT(raised, 0);
+}
+
+TEST_F(LentHelpersTest, TheCacheHoldsEachSlotsStringAsItsPrefixesSpellIt) {
+  for (const uint32_t cache_size : {LZW_STRING_BYTES, uint32_t(3000)}) {
+    LentStrings strings(cache_size);
+    run(lzw_expand, run(lzw_pack, words(300000, 3)));
+    int cached = 0;
+    for (uint16_t code = 0; code < LZW_TABLE_SIZE; ++code) {
+      const uint32_t span = strings.spans[code];
+      if (span == 0) continue;
+      ++cached;
+      const uint8_t* const string = strings.bytes.data() + (span >> 12);
+      EXPECT_EQ(Bytes(string, string + (span & LZW_SPAN_LENGTH)), walked(code)) << code;
+      EXPECT_LE((span >> 12) + (span & LZW_SPAN_LENGTH) + LZW_STRING_SLACK, cache_size);
+    }
+    if (cache_size == LZW_STRING_BYTES) {
+      EXPECT_EQ(cached, LZW_TABLE_SIZE);  // the table is full, and every string fits
+    } else {
+      EXPECT_GT(cached, 256);
+      EXPECT_LT(cached, LZW_TABLE_SIZE);  // the room ran out
+    }
+  }
+}
+
+TEST_F(LentHelpersTest, TheCacheWritesNothingPastTheOutputBuffer) {
+  const Bytes input = words(300000, 5);
+  const Bytes stream = run(lzw_pack, input);
+  for (uint16_t buffer_size : {uint16_t(20), uint16_t(1001), uint16_t(32760)}) {
+    // The 64 bytes behind the output buffer belong to someone else.
+    for (uint16_t i = 0; i < 64; ++i)
+      far_write8(OUTPUT_SEGMENT, static_cast<uint16_t>(buffer_size + i),
+                 static_cast<uint8_t>(0xA5 ^ i));
+    LentStrings strings(LZW_STRING_BYTES);
+    EXPECT_EQ(run(lzw_expand, stream, buffer_size), input);
+    for (uint16_t i = 0; i < 64; ++i)
+      EXPECT_EQ(far_read8(OUTPUT_SEGMENT, static_cast<uint16_t>(buffer_size + i)), 0xA5 ^ i)
+          << buffer_size;
+  }
 }

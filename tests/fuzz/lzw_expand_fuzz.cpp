@@ -1,6 +1,6 @@
 // Any bytes as a code stream: the expansion ends, keeps to its stack, and
 // gives the same bytes as the step-by-step decoding, the lent length table
-// or not.
+// or string cache or not.
 #include <vector>
 
 #include "codec/lzw.h"
@@ -26,6 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto whole = bench.run(lzw_expand, data, size);
   lzw_lend_lengths(nullptr);
   const bool overflowed = packed_last_error.raised;
+  // And with the string cache, of its full size and of a room the first
+  // byte chooses, so that the cache also runs out.
+  static std::vector<uint8_t> strings(LZW_STRING_BYTES);
+  static std::vector<uint32_t> spans(LZW_TABLE_SIZE);
+  const uint32_t room = size == 0 ? 0 : data[0] * 37u;
+  for (const uint32_t cache_size : {LZW_STRING_BYTES, room}) {
+    lzw_lend_strings(strings.data(), cache_size, spans.data());
+    const auto cached = bench.run(lzw_expand, data, size);
+    lzw_lend_strings(nullptr, 0, nullptr);
+    if (cached != whole || overflowed != packed_last_error.raised) std::abort();
+  }
   const auto stepped = bench.run(expand_by_steps, data, size);
   if (whole != stepped || overflowed != packed_last_error.raised) std::abort();
   // Each complete code gives at most one string of under 4096 bytes.

@@ -14,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } methods[] = {{lzw_pack, lzw_expand}, {rle_pack, rle_expand}, {lzw_rle_pack, lzw_rle_expand}};
   // Packed with and without the index a hosted program lends, the same stream.
   static std::vector<uint32_t> index(LZW_INDEX_WORDS);
+  static std::vector<uint8_t> strings(LZW_STRING_BYTES);
+  static std::vector<uint32_t> spans(LZW_TABLE_SIZE);
   for (const auto& method : methods) {
     const auto packed = bench.run(method.pack, input);
     lzw_lend_index(index.data());
@@ -21,6 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lzw_lend_index(nullptr);
     if (indexed != packed) std::abort();
     if (bench.run(method.expand, packed) != input || packed_last_error.raised) std::abort();
+    // Expanded with the string cache a hosted program lends, the same bytes.
+    lzw_lend_strings(strings.data(), LZW_STRING_BYTES, spans.data());
+    const auto cached = bench.run(method.expand, packed);
+    lzw_lend_strings(nullptr, 0, nullptr);
+    if (cached != input || packed_last_error.raised) std::abort();
   }
   return 0;
 }
