@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 // The emulated address space; the current machine sets it.
 extern uint8_t* pc_memory;
@@ -28,18 +27,19 @@ inline void far_write16(uint16_t segment, uint16_t offset, uint16_t value) {
 }
 // Copies count bytes of near memory to far memory at segment:offset, which
 // the offset's range holds whole (offset + count stays within 65,536). Not a
-// byte more is written: short counts take two overlapping moves.
+// byte more is written: short counts take two overlapping moves. The
+// compiler's own copy keeps the system's units free of library headers.
 inline void far_write_bytes(uint16_t segment, uint16_t offset, const uint8_t* source,
                             uint16_t count) {
   uint8_t* const to = pc_memory + far_linear(segment, offset);
   if (count > 16) {
-    std::memcpy(to, source, count);
+    __builtin_memcpy(to, source, count);
   } else if (count >= 8) {
-    std::memcpy(to, source, 8);
-    std::memcpy(to + count - 8, source + count - 8, 8);
+    __builtin_memcpy(to, source, 8);
+    __builtin_memcpy(to + count - 8, source + count - 8, 8);
   } else if (count >= 4) {
-    std::memcpy(to, source, 4);
-    std::memcpy(to + count - 4, source + count - 4, 4);
+    __builtin_memcpy(to, source, 4);
+    __builtin_memcpy(to + count - 4, source + count - 4, 4);
   } else if (count != 0) {
     to[0] = source[0];
     to[count / 2] = source[count / 2];
