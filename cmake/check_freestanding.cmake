@@ -6,6 +6,20 @@ set(allowed_headers cstdint cstddef type_traits limits climits)
 set(system_dirs installer dosfile codec screen input)
 set(failures "")
 
+# The seam's headers end up in every system unit too: they take no library
+# header either.
+foreach(file ${SOURCE_DIR}/platform/pc.h ${SOURCE_DIR}/platform/emulated/pc_far.h
+        ${SOURCE_DIR}/platform/native/pc_far.h)
+  if(EXISTS ${file})
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*<")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "<([^>]+)>" AND NOT CMAKE_MATCH_1 IN_LIST allowed_headers)
+        list(APPEND failures "${file}: forbidden header <${CMAKE_MATCH_1}>")
+      endif()
+    endforeach()
+  endif()
+endforeach()
+
 foreach(dir IN LISTS system_dirs)
   file(GLOB files ${SOURCE_DIR}/${dir}/*.cpp ${SOURCE_DIR}/${dir}/*.h)
   foreach(file IN LISTS files)
