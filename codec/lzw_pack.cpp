@@ -2,6 +2,7 @@
 // writes its code when the next byte falls off the table's strings.
 #include "codec/lzw_codes.h"
 #include "codec/lzw_index.h"
+#include "codec/lzw_pack_step.h"
 #include "codec/packed.h"
 
 LzwCompression lzw_compression;
@@ -32,10 +33,13 @@ inline void encode_byte(FileChannel* output, uint8_t byte) {
 }
 
 // Packs the bytes of the input buffer from at to end, with the current code
-// kept in a register; the lent index, when there is one, finds each pair.
+// kept in a register; the lent index, when there is one, finds each pair, and
+// once the table is full its own loop takes the bytes.
 inline uint16_t pack_run(FileChannel* output, uint16_t segment, uint16_t at, uint16_t end,
                          uint16_t current) {
   const uint32_t* const cells = lzw_index;
+  if (cells != nullptr && lzw_index_incomplete == 0 && lzw_compression.budget == 0)
+    return lzw_pack_fixed(output, segment, at, end, current);
   if (cells != nullptr && lzw_index_incomplete == 0) {
     while (at != end) {
       const uint8_t byte = far_read8(segment, at++);
@@ -79,8 +83,8 @@ void lzw_pack(FileChannel* input, FileChannel* output) {
     encode_byte(output, static_cast<uint8_t>(first));
     do {
       const uint16_t end = input->limit;
-      lzw_compression.current = pack_run(output, input->buffer_segment, input->position, end,
-                                         lzw_compression.current);
+      lzw_compression.current =
+          pack_run(output, input->buffer_segment, input->position, end, lzw_compression.current);
       input->position = end;
     } while (channel_fill(input) == 0);
   }

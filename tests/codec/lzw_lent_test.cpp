@@ -98,6 +98,19 @@ TEST_F(LentHelpersTest, PackingWithTheIndexGivesThePlainStream) {
   }
 }
 
+TEST_F(LentHelpersTest, PackingOnWithTheTableFullGivesThePlainStreamWithAnyBuffer) {
+  // The codes gathered once the table is full go out through buffers that
+  // fill at every place of a code pair.
+  for (const Bytes& input : {words(300000, 4), random_bytes(200000, 5), Bytes(700000, 'q')}) {
+    for (uint16_t buffer_size : {uint16_t(7), uint16_t(8), uint16_t(32760)}) {
+      const Bytes plain = run(lzw_pack, input, buffer_size);
+      Lent lent;
+      EXPECT_EQ(run(lzw_pack, input, buffer_size), plain) << input.size() << " " << buffer_size;
+      EXPECT_EQ(run(lzw_expand, plain), input);
+    }
+  }
+}
+
 TEST_F(LentHelpersTest, ExpandingWithTheLengthsGivesThePlainBytes) {
   for (const Bytes& input : inputs()) {
     const Bytes stream = run(lzw_pack, input);
