@@ -49,36 +49,43 @@ void put_pairs(FileChannel* input, FileChannel* output) {
   const uint32_t* const spans = lzw_string_spans;
   const uint16_t in_segment = input->buffer_segment;
   const uint16_t out_segment = output->buffer_segment;
-  const uint16_t in_end = input->limit;
-  const uint16_t out_end = output->limit;
+  const uint16_t in_start = input->position;
   const uint16_t out_start = output->position;
-  uint16_t in_at = input->position;
+  uint16_t in_at = in_start;
   uint16_t out_at = out_start;
-  uint16_t last_code = 0;
-  uint32_t last_string = 0;
-  while (in_end - in_at >= 3 && out_end - out_at >= 2 * SHORT) {
-    const uint8_t high = far_read8(in_segment, in_at);
-    const uint8_t middle = far_read8(in_segment, static_cast<uint16_t>(in_at + 1));
-    const uint8_t low = far_read8(in_segment, static_cast<uint16_t>(in_at + 2));
-    const uint32_t first = spans[high << 4 | middle >> 4];
-    const uint32_t second = spans[(middle & 0x0F) << 8 | low];
-    const uint32_t first_length = first & LZW_SPAN_LENGTH;
-    const uint32_t second_length = second & LZW_SPAN_LENGTH;
-    if (first_length - 1 >= SHORT || second_length - 1 >= SHORT) break;  // 0 is not cached
-    in_at = static_cast<uint16_t>(in_at + 3);
-    far_write_bytes(out_segment, out_at, bytes + (first >> 12), SHORT);
-    out_at = static_cast<uint16_t>(out_at + first_length);
-    far_write_bytes(out_segment, out_at, bytes + (second >> 12), SHORT);
-    out_at = static_cast<uint16_t>(out_at + second_length);
-    last_code = static_cast<uint16_t>((middle & 0x0F) << 8 | low);
-    last_string = second >> 12;
+  for (;;) {
+    // Pairs that surely fit both buffers, checked once for all of them.
+    const auto in_pairs = static_cast<uint16_t>((input->limit - in_at) / 3);
+    const auto out_pairs = static_cast<uint16_t>((output->limit - out_at) / (2 * SHORT));
+    uint16_t pairs = in_pairs < out_pairs ? in_pairs : out_pairs;
+    if (pairs == 0) break;
+    for (; pairs != 0; --pairs) {
+      const uint8_t high = far_read8(in_segment, in_at);
+      const uint8_t middle = far_read8(in_segment, static_cast<uint16_t>(in_at + 1));
+      const uint8_t low = far_read8(in_segment, static_cast<uint16_t>(in_at + 2));
+      const uint32_t first = spans[high << 4 | middle >> 4];
+      const uint32_t second = spans[(middle & 0x0F) << 8 | low];
+      const uint32_t first_length = first & LZW_SPAN_LENGTH;
+      const uint32_t second_length = second & LZW_SPAN_LENGTH;
+      if (first_length - 1 >= SHORT || second_length - 1 >= SHORT) break;  // 0 is not cached
+      in_at = static_cast<uint16_t>(in_at + 3);
+      far_write_bytes(out_segment, out_at, bytes + (first >> 12), SHORT);
+      out_at = static_cast<uint16_t>(out_at + first_length);
+      far_write_bytes(out_segment, out_at, bytes + (second >> 12), SHORT);
+      out_at = static_cast<uint16_t>(out_at + second_length);
+    }
+    if (pairs != 0) break;  // a pair that can't go so
   }
-  if (out_at == out_start) return;
+  if (in_at == in_start) return;
   input->position = in_at;
   output->position = out_at;
   output->count = static_cast<uint16_t>(output->count + (out_at - out_start));
-  lzw_expansion.previous = last_code;
-  lzw_expansion.first_byte = bytes[last_string];
+  // The table's step stands at the last pair's second code.
+  const auto middle = far_read8(in_segment, static_cast<uint16_t>(in_at - 2));
+  const auto last = static_cast<uint16_t>((middle & 0x0F) << 8 |
+                                          far_read8(in_segment, static_cast<uint16_t>(in_at - 1)));
+  lzw_expansion.previous = last;
+  lzw_expansion.first_byte = bytes[spans[last] >> 12];
 }
 
 }  // namespace

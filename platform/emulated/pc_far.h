@@ -32,8 +32,8 @@ inline void far_write16(uint16_t segment, uint16_t offset, uint16_t value) {
 inline void far_write_bytes(uint16_t segment, uint16_t offset, const uint8_t* source,
                             uint16_t count) {
   uint8_t* const to = pc_memory + far_linear(segment, offset);
-  if (count > 16) {
-    __builtin_memcpy(to, source, count);
+  if (count >= 16) {
+    __builtin_memcpy(to, source, count);  // a constant 16 is one move
   } else if (count >= 8) {
     __builtin_memcpy(to, source, 8);
     __builtin_memcpy(to + count - 8, source + count - 8, 8);
