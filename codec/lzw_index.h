@@ -24,6 +24,14 @@ constexpr uint32_t LZW_INDEX_EMPTY = 0xFFFFFFFF;
 // its length stale: whoever relies on a length checks it on the walk.
 extern uint16_t* lzw_lengths;
 
+// The lent rows, or null, and whether they hold the full table. The rows
+// start at word 0, row 0 the one with no code; the single bytes' codes are
+// at LZW_ROW_SINGLES, and each code's row number at LZW_ROW_OF.
+extern uint16_t* lzw_rows;
+extern uint16_t lzw_rows_ready;
+constexpr uint32_t LZW_ROW_SINGLES = uint32_t(LZW_TABLE_SIZE) * 256;
+constexpr uint32_t LZW_ROW_OF = (uint32_t(LZW_TABLE_SIZE) + 1) * 256;
+
 // The lent string cache, or nulls. A slot's span is (offset << 12) | length
 // of its string in the bytes, or 0 when it is not cached: a free slot, or one
 // filled before the loan, when the cache was full, or with a prefix that was

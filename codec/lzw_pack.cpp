@@ -38,7 +38,8 @@ inline void encode_byte(FileChannel* output, uint8_t byte) {
 inline uint16_t pack_run(FileChannel* output, uint16_t segment, uint16_t at, uint16_t end,
                          uint16_t current) {
   const uint32_t* const cells = lzw_index;
-  if (cells != nullptr && lzw_index_incomplete == 0 && lzw_compression.budget == 0)
+  const bool indexed = cells != nullptr && lzw_index_incomplete == 0;
+  if (lzw_compression.budget == 0 && (indexed || lzw_rows != nullptr))
     return lzw_pack_fixed(output, segment, at, end, current);
   if (cells != nullptr && lzw_index_incomplete == 0) {
     while (at != end) {

@@ -1,8 +1,16 @@
-// LZW compression once the table is full, by the lent index: no insertion is
-// left, so a byte either extends the current string or ends it and only its
-// code goes out. The codes gather in a local array and go out a chunk at a
-// time, three bytes per pair. A hit or a miss stays a branch: choosing by
-// masks puts every find on the chain of the one before, and measured slower.
+// LZW compression once the table is full: no insertion is left, so a byte
+// either extends the current string or ends it and only its code goes out.
+// The codes gather in local arrays and go out three bytes per pair.
+//
+// With the rows lent, a find is one load, and the strings that start at any
+// one place are the same whatever came before that place. So a round of the
+// input is cut into lanes parsed side by side, each from a fresh string at
+// its start, with no branch the data decides: the loads of one lane wait on
+// each other, not on the other lanes'. Each lane but the last is then parsed
+// on into the next one until one of its strings starts where a string of the
+// next lane starts: from there the two parses are the same, and the next
+// lane's codes follow. Without the rows, the index finds each pair, and a
+// hit or a miss stays a branch (choosing by masks measured slower there).
 #include "codec/lzw_codes.h"
 #include "codec/lzw_index.h"
 #include "codec/lzw_pack_step.h"
@@ -39,10 +47,179 @@ void put_codes(FileChannel* output, const uint16_t* codes, uint16_t count) {
   for (uint16_t i = direct; i < size; ++i) channel_put(output, bytes[i]);
 }
 
+constexpr uint16_t LANES = 16;
+constexpr uint16_t LANE = 256;          // bytes of a lane in a round
+constexpr uint16_t SHORTEST_LANE = 32;  // shorter ones go as one lane
+
+// A lane's parse: its string in progress, and each code it ended with the
+// place of the byte that ended it, where the next string starts.
+struct Lane {
+  uint16_t current;
+  uint16_t count;
+  uint16_t codes[2 * LANE];
+  uint16_t ends[2 * LANE];
+};
+
+constexpr uint32_t ROW_OF = LZW_ROW_OF;
+constexpr uint32_t SINGLES = LZW_ROW_SINGLES;
+
+// Fills the rows from the full table: each pair as the chain walk finds it.
+void fill_rows(uint16_t* rows) {
+  uint16_t* const row_of = rows + ROW_OF;
+  for (uint16_t code = 0; code < LZW_TABLE_SIZE; ++code) row_of[code] = 0;
+  for (uint32_t word = 0; word < 256; ++word) rows[word] = LZW_NO_ROW_CODE;
+  uint16_t next_row = 1;
+  for (uint16_t slot = 0; slot < LZW_TABLE_SIZE; ++slot) {
+    const LzwEntry& entry = lzw_table[slot];
+    if (!entry.used) continue;
+    const auto code = static_cast<uint16_t>(lzw_lookup(entry.prefix, entry.suffix));
+    if (entry.prefix == LZW_NO_PREFIX) {
+      rows[SINGLES + entry.suffix] = code;
+      continue;
+    }
+    if (entry.prefix >= LZW_TABLE_SIZE) continue;  // no code: never the current string
+    uint16_t& row = row_of[entry.prefix];
+    if (row == 0) {
+      row = next_row++;
+      for (uint32_t word = 0; word < 256; ++word) rows[row * 256u + word] = LZW_NO_ROW_CODE;
+    }
+    rows[row * 256u + entry.suffix] = code;
+  }
+  lzw_rows_ready = 1;
+}
+
+// One byte of a lane, at place at, with no branch: the code and the place
+// are stored whether or not the byte ends the string, and counted only when
+// it does.
+inline void lane_step(const uint16_t* rows, uint16_t segment, uint16_t& current, uint16_t& count,
+                      Lane& lane, uint16_t at) {
+  const uint8_t byte = far_read8(segment, at);
+  const uint16_t next = rows[rows[ROW_OF + current] * 256u + byte];
+  const uint16_t single = rows[SINGLES + byte];
+  const auto miss = static_cast<uint16_t>(next >> 15);
+  lane.codes[count] = current;
+  lane.ends[count] = at;
+  count = static_cast<uint16_t>(count + miss);
+  const auto keep = static_cast<uint16_t>(miss - 1);  // all ones when the string goes on
+  current = static_cast<uint16_t>((next & keep) | (single & ~keep));
+}
+
+// One byte by the rows, with a branch; true when it ends the string.
+inline bool step(const uint16_t* rows, Lane& lane, uint16_t at, uint8_t byte) {
+  const uint16_t next = rows[rows[ROW_OF + lane.current] * 256u + byte];
+  if (next != LZW_NO_ROW_CODE) {
+    lane.current = next;
+    return false;
+  }
+  lane.codes[lane.count] = lane.current;
+  lane.ends[lane.count++] = at;
+  lane.current = rows[SINGLES + byte];
+  return true;
+}
+
+// Parses a lane on from place from, before limit, into the next lane, whose
+// strings start at from and at its ends. Gives the index of the next lane's
+// first code to keep once a string of this lane starts where one of the
+// next starts, or -1 when limit comes first.
+int16_t join(const uint16_t* rows, uint16_t segment, Lane& lane, const Lane& next, uint16_t from,
+             uint16_t limit) {
+  uint16_t k = 0;
+  for (uint16_t at = from; at != limit; ++at) {
+    if (!step(rows, lane, at, far_read8(segment, at))) continue;
+    if (at == from) return 0;
+    while (k < next.count && next.ends[k] < at) ++k;
+    if (k < next.count && next.ends[k] == at) return static_cast<int16_t>(k + 1);
+  }
+  return -1;
+}
+
+// One round of LANES lanes of length bytes (at most LANE) from at, the
+// current code given. Gives the place where the parse stopped, the round's
+// end unless a lane could not be joined to the next, and leaves the string
+// in progress there in current.
+uint16_t round(FileChannel* output, const uint16_t* rows, uint16_t segment, uint16_t at,
+               uint16_t length, uint16_t& current) {
+  Lane lanes[LANES];
+  uint16_t starts[LANES + 1];
+  for (uint16_t j = 0; j <= LANES; ++j) starts[j] = static_cast<uint16_t>(at + j * length);
+  lanes[0].current = current;
+  lanes[0].count = 0;
+  step(rows, lanes[0], at, far_read8(segment, at));
+  for (uint16_t j = 1; j < LANES; ++j) {
+    lanes[j].current = rows[SINGLES + far_read8(segment, starts[j])];
+    lanes[j].count = 0;
+  }
+  // Eight lanes a step, their strings and counts in registers.
+  static_assert(LANES % 8 == 0, "the lanes go eight at a time");
+  for (uint16_t g = 0; g < LANES; g = static_cast<uint16_t>(g + 8)) {
+    Lane* const l = lanes + g;
+    const uint16_t* const s = starts + g;
+    uint16_t c0 = l[0].current, c1 = l[1].current, c2 = l[2].current, c3 = l[3].current;
+    uint16_t c4 = l[4].current, c5 = l[5].current, c6 = l[6].current, c7 = l[7].current;
+    uint16_t n0 = l[0].count, n1 = l[1].count, n2 = l[2].count, n3 = l[3].count;
+    uint16_t n4 = l[4].count, n5 = l[5].count, n6 = l[6].count, n7 = l[7].count;
+    for (uint16_t i = 1; i < length; ++i) {
+      lane_step(rows, segment, c0, n0, l[0], static_cast<uint16_t>(s[0] + i));
+      lane_step(rows, segment, c1, n1, l[1], static_cast<uint16_t>(s[1] + i));
+      lane_step(rows, segment, c2, n2, l[2], static_cast<uint16_t>(s[2] + i));
+      lane_step(rows, segment, c3, n3, l[3], static_cast<uint16_t>(s[3] + i));
+      lane_step(rows, segment, c4, n4, l[4], static_cast<uint16_t>(s[4] + i));
+      lane_step(rows, segment, c5, n5, l[5], static_cast<uint16_t>(s[5] + i));
+      lane_step(rows, segment, c6, n6, l[6], static_cast<uint16_t>(s[6] + i));
+      lane_step(rows, segment, c7, n7, l[7], static_cast<uint16_t>(s[7] + i));
+    }
+    l[0].current = c0, l[1].current = c1, l[2].current = c2, l[3].current = c3;
+    l[4].current = c4, l[5].current = c5, l[6].current = c6, l[7].current = c7;
+    l[0].count = n0, l[1].count = n1, l[2].count = n2, l[3].count = n3;
+    l[4].count = n4, l[5].count = n5, l[6].count = n6, l[7].count = n7;
+  }
+  uint16_t keep = 0;  // the first code of this lane to go out
+  for (uint16_t j = 0; j + 1 < LANES; ++j) {
+    const int16_t next = join(rows, segment, lanes[j], lanes[j + 1], starts[j + 1], starts[j + 2]);
+    put_codes(output, lanes[j].codes + keep, static_cast<uint16_t>(lanes[j].count - keep));
+    if (next < 0) {
+      current = lanes[j].current;
+      return starts[j + 2];
+    }
+    keep = static_cast<uint16_t>(next);
+  }
+  const Lane& last = lanes[LANES - 1];
+  put_codes(output, last.codes + keep, static_cast<uint16_t>(last.count - keep));
+  current = last.current;
+  return starts[LANES];
+}
+
+// The bytes from at to end by the rows: rounds while they have lanes long
+// enough, then one lane alone.
+uint16_t pack_by_rows(FileChannel* output, uint16_t segment, uint16_t at, uint16_t end,
+                      uint16_t current) {
+  const uint16_t* const rows = lzw_rows;
+  if (lzw_rows_ready == 0) fill_rows(lzw_rows);
+  for (;;) {
+    const auto length = static_cast<uint16_t>((end - at) / LANES);
+    if (length < SHORTEST_LANE) break;
+    at = round(output, rows, segment, at, length < LANE ? length : LANE, current);
+  }
+  Lane lane;
+  lane.current = current;
+  lane.count = 0;
+  while (at != end) {
+    step(rows, lane, at, far_read8(segment, at));
+    ++at;
+    if (lane.count == LANE) {
+      put_codes(output, lane.codes, lane.count);
+      lane.count = 0;
+    }
+  }
+  put_codes(output, lane.codes, lane.count);
+  return lane.current;
+}
+
 }  // namespace
 
 uint16_t lzw_pack_fixed(FileChannel* output, uint16_t segment, uint16_t at, uint16_t end,
                         uint16_t current) {
+  if (lzw_rows != nullptr) return pack_by_rows(output, segment, at, end, current);
   const uint32_t* const cells = lzw_index;
   const uint32_t* const singles = cells + LZW_INDEX_CELLS;
   uint16_t codes[CHUNK];

@@ -6,6 +6,8 @@ LzwEntry lzw_table[LZW_TABLE_SIZE];
 uint32_t* lzw_index;
 uint16_t lzw_index_incomplete;
 uint16_t* lzw_lengths;
+uint16_t* lzw_rows;
+uint16_t lzw_rows_ready;
 uint8_t* lzw_string_bytes;
 uint32_t* lzw_string_spans;
 uint32_t lzw_string_end;
@@ -115,6 +117,7 @@ void lzw_table_init() {
   for (LzwEntry& entry : lzw_table) entry = LzwEntry{};
   clear_lengths();
   strings_clear();
+  lzw_rows_ready = 0;
   for (uint16_t c = 0; c < 256; ++c) insert_pair(LZW_NO_PREFIX, static_cast<uint8_t>(c));
   lzw_read_pending = LZW_NO_HALF_BYTE;
   lzw_write_pending = LZW_NO_HALF_BYTE;
@@ -158,4 +161,9 @@ void lzw_lend_strings(uint8_t* bytes, uint32_t size, uint32_t* spans) {
   lzw_string_spans = spans;
   lzw_string_room = size > LZW_STRING_SLACK ? size - LZW_STRING_SLACK : 0;
   strings_clear();  // nothing cached until the table's next start
+}
+
+void lzw_lend_rows(uint16_t* rows) {
+  lzw_rows = rows;
+  lzw_rows_ready = 0;
 }

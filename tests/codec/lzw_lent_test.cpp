@@ -24,6 +24,13 @@ struct Lent {
   std::vector<uint16_t> lengths = std::vector<uint16_t>(LZW_TABLE_SIZE);
 };
 
+// The rows alone.
+struct LentRows {
+  LentRows() { lzw_lend_rows(rows.data()); }
+  ~LentRows() { lzw_lend_rows(nullptr); }
+  std::vector<uint16_t> rows = std::vector<uint16_t>(LZW_ROW_WORDS);
+};
+
 // The string cache alone, of a given size.
 struct LentStrings {
   explicit LentStrings(uint32_t size) { lzw_lend_strings(bytes.data(), size, spans.data()); }
@@ -109,6 +116,44 @@ TEST_F(LentHelpersTest, PackingOnWithTheTableFullGivesThePlainStreamWithAnyBuffe
       EXPECT_EQ(run(lzw_expand, plain), input);
     }
   }
+}
+
+TEST_F(LentHelpersTest, PackingWithTheRowsGivesThePlainStream) {
+  // Long runs and long strings keep lanes from joining; small buffers give
+  // short rounds and lanes too short to run side by side.
+  for (const Bytes& input : inputs()) {
+    for (uint16_t buffer_size : {uint16_t(7), uint16_t(1001), uint16_t(32760)}) {
+      if (buffer_size == 7 && input.size() > 1'000'000) continue;  // slow, and said by the others
+      const Bytes plain = run(lzw_pack, input, buffer_size);
+      const Bytes plain_rle = run(lzw_rle_pack, input, buffer_size);
+      {
+        LentRows rows;
+        EXPECT_EQ(run(lzw_pack, input, buffer_size), plain) << input.size() << " " << buffer_size;
+        EXPECT_EQ(run(lzw_rle_pack, input, buffer_size), plain_rle) << input.size();
+        Lent lent;  // and with the index too
+        EXPECT_EQ(run(lzw_pack, input, buffer_size), plain) << input.size() << " " << buffer_size;
+      }
+      EXPECT_EQ(run(lzw_expand, plain), input);
+    }
+  }
+}
+
+TEST_F(LentHelpersTest, TheRowsHoldTheTablesCodes) {
+  LentRows rows;
+  run(lzw_pack, words(300000, 6));
+  // What the table holds, each pair as the chain walk finds it.
+  int held = 0;
+  for (uint16_t code = 0; code < LZW_TABLE_SIZE; ++code) {
+    const LzwEntry& entry = lzw_table[code];
+    ASSERT_TRUE(entry.used);  // the table is full
+    if (entry.prefix == LZW_NO_PREFIX) continue;
+    const uint32_t row = rows.rows[LZW_ROW_OF + entry.prefix];
+    EXPECT_NE(row, 0u);
+    EXPECT_EQ(rows.rows[row * 256 + entry.suffix], lzw_lookup(entry.prefix, entry.suffix));
+    EXPECT_EQ(rows.rows[LZW_ROW_SINGLES + entry.suffix], lzw_lookup(LZW_NO_PREFIX, entry.suffix));
+    ++held;
+  }
+  EXPECT_EQ(held, LZW_FREE_SLOTS);
 }
 
 TEST_F(LentHelpersTest, ExpandingWithTheLengthsGivesThePlainBytes) {

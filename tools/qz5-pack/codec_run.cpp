@@ -19,11 +19,13 @@ class LentHelpers {
   LentHelpers() {
     lzw_lend_index(index_.data());
     lzw_lend_lengths(lengths_.data());
+    lzw_lend_rows(rows_.data());
     lzw_lend_strings(strings_.data(), LZW_STRING_BYTES, spans_.data());
   }
   ~LentHelpers() {
     lzw_lend_index(nullptr);
     lzw_lend_lengths(nullptr);
+    lzw_lend_rows(nullptr);
     lzw_lend_strings(nullptr, 0, nullptr);
   }
   LentHelpers(const LentHelpers&) = delete;
@@ -32,6 +34,7 @@ class LentHelpers {
  private:
   std::vector<uint32_t> index_ = std::vector<uint32_t>(LZW_INDEX_WORDS);
   std::vector<uint16_t> lengths_ = std::vector<uint16_t>(LZW_TABLE_SIZE);
+  std::vector<uint16_t> rows_ = std::vector<uint16_t>(LZW_ROW_WORDS);
   std::vector<uint8_t> strings_ = std::vector<uint8_t>(LZW_STRING_BYTES);
   std::vector<uint32_t> spans_ = std::vector<uint32_t>(LZW_TABLE_SIZE);
 };
