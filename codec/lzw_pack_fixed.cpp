@@ -19,8 +19,9 @@ namespace {
 
 constexpr uint16_t CHUNK = 512;  // codes gathered before they go out
 
-// The gathered codes as the code writer would put them, byte by byte.
-void put_codes(FileChannel* output, const uint16_t* codes, uint16_t count) {
+// The gathered codes as the code writer would put them, byte by byte; at
+// most CHUNK of them.
+void put_chunk(FileChannel* output, const uint16_t* codes, uint16_t count) {
   uint8_t bytes[CHUNK * 3 / 2 + 1];
   uint16_t size = 0;
   uint16_t pending = lzw_write_pending;
@@ -47,8 +48,15 @@ void put_codes(FileChannel* output, const uint16_t* codes, uint16_t count) {
   for (uint16_t i = direct; i < size; ++i) channel_put(output, bytes[i]);
 }
 
+void put_codes(FileChannel* output, const uint16_t* codes, uint16_t count) {
+  for (uint16_t done = 0; done < count; done = static_cast<uint16_t>(done + CHUNK)) {
+    const auto left = static_cast<uint16_t>(count - done);
+    put_chunk(output, codes + done, left < CHUNK ? left : CHUNK);
+  }
+}
+
 constexpr uint16_t LANES = 16;
-constexpr uint16_t LANE = 256;          // bytes of a lane in a round
+constexpr uint16_t LANE = 512;          // bytes of a lane in a round
 constexpr uint16_t SHORTEST_LANE = 32;  // shorter ones go as one lane
 
 // A lane's parse: its string in progress, and each code it ended with the
