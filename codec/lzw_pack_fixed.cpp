@@ -2,7 +2,7 @@
 // either extends the current string or ends it and only its code goes out.
 // The codes gather in local arrays and go out three bytes per pair.
 //
-// With the rows lent, a find is one load, and the strings that start at any
+// With the rows lent, a find is two loads, and the strings that start at any
 // one place are the same whatever came before that place. So a round of the
 // input is cut into lanes parsed side by side, each from a fresh string at
 // its start, with no branch the data decides: the loads of one lane wait on
