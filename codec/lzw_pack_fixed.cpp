@@ -20,22 +20,34 @@ namespace {
 constexpr uint16_t CHUNK = 512;  // codes gathered before they go out
 
 // The gathered codes as the code writer would put them, byte by byte; at
-// most CHUNK of them.
-void put_chunk(FileChannel* output, const uint16_t* codes, uint16_t count) {
+// most CHUNK of them, each the low 16 bits of a word. A code that completes a
+// half byte goes first, then two codes at a time are three whole bytes.
+template <typename Word>
+void put_chunk(FileChannel* output, const Word* codes, uint16_t count) {
   uint8_t bytes[CHUNK * 3 / 2 + 1];
-  uint16_t size = 0;
+  uint8_t* out = bytes;
+  const Word* code = codes;
+  const Word* const end = codes + count;
   uint16_t pending = lzw_write_pending;
-  for (uint16_t i = 0; i < count; ++i) {
-    const uint16_t code = codes[i];
-    if (pending == LZW_NO_HALF_BYTE) {
-      bytes[size++] = static_cast<uint8_t>(code >> 4);
-      pending = code & 0x0F;
-    } else {
-      bytes[size++] = static_cast<uint8_t>((pending << 4) | ((code >> 8) & 0x0F));
-      bytes[size++] = static_cast<uint8_t>(code);
-      pending = LZW_NO_HALF_BYTE;
-    }
+  if (code != end && pending != LZW_NO_HALF_BYTE) {
+    const auto first = static_cast<uint16_t>(*code++);
+    *out++ = static_cast<uint8_t>((pending << 4) | ((first >> 8) & 0x0F));
+    *out++ = static_cast<uint8_t>(first);
+    pending = LZW_NO_HALF_BYTE;
   }
+  for (; end - code >= 2; code += 2, out += 3) {
+    const auto first = static_cast<uint16_t>(code[0]);
+    const auto second = static_cast<uint16_t>(code[1]);
+    out[0] = static_cast<uint8_t>(first >> 4);
+    out[1] = static_cast<uint8_t>((first << 4) | ((second >> 8) & 0x0F));
+    out[2] = static_cast<uint8_t>(second);
+  }
+  if (code != end) {
+    const auto last = static_cast<uint16_t>(*code);
+    *out++ = static_cast<uint8_t>(last >> 4);
+    pending = last & 0x0F;
+  }
+  const auto size = static_cast<uint16_t>(out - bytes);
   lzw_write_pending = pending;
   // What fits the room left at once; the rest by channel_put, which writes
   // the buffer out as the code writer's bytes would.
@@ -45,10 +57,11 @@ void put_chunk(FileChannel* output, const uint16_t* codes, uint16_t count) {
   far_write_bytes(output->buffer_segment, at, bytes, direct);
   output->position = static_cast<uint16_t>(at + direct);
   output->count = static_cast<uint16_t>(output->count + direct);
-  for (uint16_t i = direct; i < size; ++i) channel_put(output, bytes[i]);
+  for (uint16_t k = direct; k < size; ++k) channel_put(output, bytes[k]);
 }
 
-void put_codes(FileChannel* output, const uint16_t* codes, uint16_t count) {
+template <typename Word>
+void put_codes(FileChannel* output, const Word* codes, uint16_t count) {
   for (uint16_t done = 0; done < count; done = static_cast<uint16_t>(done + CHUNK)) {
     const auto left = static_cast<uint16_t>(count - done);
     put_chunk(output, codes + done, left < CHUNK ? left : CHUNK);
@@ -56,17 +69,20 @@ void put_codes(FileChannel* output, const uint16_t* codes, uint16_t count) {
 }
 
 constexpr uint16_t LANES = 16;
-constexpr uint16_t LANE = 512;          // bytes of a lane in a round
+constexpr uint16_t LANE = 1024;         // bytes of a lane in a round
 constexpr uint16_t SHORTEST_LANE = 32;  // shorter ones go as one lane
 
 // A lane's parse: its string in progress, and each code it ended with the
-// place of the byte that ended it, where the next string starts.
+// place of the byte that ended it, where the next string starts, in one
+// word: the place << 16 | the code.
 struct Lane {
   uint16_t current;
   uint16_t count;
-  uint16_t codes[2 * LANE];
-  uint16_t ends[2 * LANE];
+  uint32_t marks[2 * LANE];
 };
+inline uint16_t mark_end(uint32_t mark) {
+  return static_cast<uint16_t>(mark >> 16);
+}
 
 constexpr uint32_t ROW_OF = LZW_ROW_OF;
 constexpr uint32_t SINGLES = LZW_ROW_SINGLES;
@@ -99,17 +115,16 @@ void fill_rows(uint16_t* rows) {
 // One byte of a lane, at place at, with no branch: the code and the place
 // are stored whether or not the byte ends the string, and counted only when
 // it does.
-inline void lane_step(const uint16_t* rows, uint16_t segment, uint16_t& current, uint16_t& count,
+inline void lane_step(const uint16_t* rows, uint16_t segment, uint32_t& current, uint32_t& count,
                       Lane& lane, uint16_t at) {
-  const uint8_t byte = far_read8(segment, at);
-  const uint16_t next = rows[rows[ROW_OF + current] * 256u + byte];
-  const uint16_t single = rows[SINGLES + byte];
-  const auto miss = static_cast<uint16_t>(next >> 15);
-  lane.codes[count] = current;
-  lane.ends[count] = at;
-  count = static_cast<uint16_t>(count + miss);
-  const auto keep = static_cast<uint16_t>(miss - 1);  // all ones when the string goes on
-  current = static_cast<uint16_t>((next & keep) | (single & ~keep));
+  const uint32_t byte = far_read8(segment, at);
+  const uint32_t next = rows[rows[ROW_OF + current] * 256u + byte];
+  const uint32_t single = rows[SINGLES + byte];
+  const uint32_t miss = next >> 15;
+  lane.marks[count] = uint32_t(at) << 16 | current;
+  count += miss;
+  const uint32_t keep = miss - 1;  // all ones when the string goes on
+  current = (next & keep) | (single & ~keep);
 }
 
 // One byte by the rows, with a branch; true when it ends the string.
@@ -119,8 +134,7 @@ inline bool step(const uint16_t* rows, Lane& lane, uint16_t at, uint8_t byte) {
     lane.current = next;
     return false;
   }
-  lane.codes[lane.count] = lane.current;
-  lane.ends[lane.count++] = at;
+  lane.marks[lane.count++] = uint32_t(at) << 16 | lane.current;
   lane.current = rows[SINGLES + byte];
   return true;
 }
@@ -135,8 +149,8 @@ int16_t join(const uint16_t* rows, uint16_t segment, Lane& lane, const Lane& nex
   for (uint16_t at = from; at != limit; ++at) {
     if (!step(rows, lane, at, far_read8(segment, at))) continue;
     if (at == from) return 0;
-    while (k < next.count && next.ends[k] < at) ++k;
-    if (k < next.count && next.ends[k] == at) return static_cast<int16_t>(k + 1);
+    while (k < next.count && mark_end(next.marks[k]) < at) ++k;
+    if (k < next.count && mark_end(next.marks[k]) == at) return static_cast<int16_t>(k + 1);
   }
   return -1;
 }
@@ -162,10 +176,10 @@ uint16_t round(FileChannel* output, const uint16_t* rows, uint16_t segment, uint
   for (uint16_t g = 0; g < LANES; g = static_cast<uint16_t>(g + 8)) {
     Lane* const l = lanes + g;
     const uint16_t* const s = starts + g;
-    uint16_t c0 = l[0].current, c1 = l[1].current, c2 = l[2].current, c3 = l[3].current;
-    uint16_t c4 = l[4].current, c5 = l[5].current, c6 = l[6].current, c7 = l[7].current;
-    uint16_t n0 = l[0].count, n1 = l[1].count, n2 = l[2].count, n3 = l[3].count;
-    uint16_t n4 = l[4].count, n5 = l[5].count, n6 = l[6].count, n7 = l[7].count;
+    uint32_t c0 = l[0].current, c1 = l[1].current, c2 = l[2].current, c3 = l[3].current;
+    uint32_t c4 = l[4].current, c5 = l[5].current, c6 = l[6].current, c7 = l[7].current;
+    uint32_t n0 = l[0].count, n1 = l[1].count, n2 = l[2].count, n3 = l[3].count;
+    uint32_t n4 = l[4].count, n5 = l[5].count, n6 = l[6].count, n7 = l[7].count;
     for (uint16_t i = 1; i < length; ++i) {
       lane_step(rows, segment, c0, n0, l[0], static_cast<uint16_t>(s[0] + i));
       lane_step(rows, segment, c1, n1, l[1], static_cast<uint16_t>(s[1] + i));
@@ -176,15 +190,17 @@ uint16_t round(FileChannel* output, const uint16_t* rows, uint16_t segment, uint
       lane_step(rows, segment, c6, n6, l[6], static_cast<uint16_t>(s[6] + i));
       lane_step(rows, segment, c7, n7, l[7], static_cast<uint16_t>(s[7] + i));
     }
-    l[0].current = c0, l[1].current = c1, l[2].current = c2, l[3].current = c3;
-    l[4].current = c4, l[5].current = c5, l[6].current = c6, l[7].current = c7;
-    l[0].count = n0, l[1].count = n1, l[2].count = n2, l[3].count = n3;
-    l[4].count = n4, l[5].count = n5, l[6].count = n6, l[7].count = n7;
+    const uint32_t cs[8] = {c0, c1, c2, c3, c4, c5, c6, c7};
+    const uint32_t ns[8] = {n0, n1, n2, n3, n4, n5, n6, n7};
+    for (uint16_t k = 0; k < 8; ++k) {
+      l[k].current = static_cast<uint16_t>(cs[k]);
+      l[k].count = static_cast<uint16_t>(ns[k]);
+    }
   }
   uint16_t keep = 0;  // the first code of this lane to go out
   for (uint16_t j = 0; j + 1 < LANES; ++j) {
     const int16_t next = join(rows, segment, lanes[j], lanes[j + 1], starts[j + 1], starts[j + 2]);
-    put_codes(output, lanes[j].codes + keep, static_cast<uint16_t>(lanes[j].count - keep));
+    put_codes(output, lanes[j].marks + keep, static_cast<uint16_t>(lanes[j].count - keep));
     if (next < 0) {
       current = lanes[j].current;
       return starts[j + 2];
@@ -192,7 +208,7 @@ uint16_t round(FileChannel* output, const uint16_t* rows, uint16_t segment, uint
     keep = static_cast<uint16_t>(next);
   }
   const Lane& last = lanes[LANES - 1];
-  put_codes(output, last.codes + keep, static_cast<uint16_t>(last.count - keep));
+  put_codes(output, last.marks + keep, static_cast<uint16_t>(last.count - keep));
   current = last.current;
   return starts[LANES];
 }
@@ -215,11 +231,11 @@ uint16_t pack_by_rows(FileChannel* output, uint16_t segment, uint16_t at, uint16
     step(rows, lane, at, far_read8(segment, at));
     ++at;
     if (lane.count == LANE) {
-      put_codes(output, lane.codes, lane.count);
+      put_codes(output, lane.marks, lane.count);
       lane.count = 0;
     }
   }
-  put_codes(output, lane.codes, lane.count);
+  put_codes(output, lane.marks, lane.count);
   return lane.current;
 }
 

@@ -4,6 +4,7 @@
 // the table of the plain stack, for good streams and damaged ones alike.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "codec/lzw_index.h"
@@ -134,6 +135,21 @@ TEST_F(LentHelpersTest, PackingWithTheRowsGivesThePlainStream) {
         EXPECT_EQ(run(lzw_pack, input, buffer_size), plain) << input.size() << " " << buffer_size;
       }
       EXPECT_EQ(run(lzw_expand, plain), input);
+    }
+  }
+}
+
+TEST_F(LentHelpersTest, PackingWithRowsLentUnclearedGivesThePlainStream) {
+  // Whatever words the rows hold when lent, the codec reads only those it
+  // has filled: a word of 1 read as a row number or a code would change the
+  // stream.
+  for (const Bytes& input : {words(300000, 6), random_bytes(200000, 7)}) {
+    const Bytes plain = run(lzw_pack, input);
+    LentRows rows;
+    for (uint16_t value : {uint16_t(1), uint16_t(0x0FFF)}) {
+      std::fill(rows.rows.begin(), rows.rows.end(), value);
+      lzw_lend_rows(rows.rows.data());
+      EXPECT_EQ(run(lzw_pack, input), plain) << input.size() << " " << value;
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "codec_run.h"
 
+#include <memory>
 #include <vector>
 
 #include "codec/lzw.h"
@@ -37,6 +38,27 @@ class LentHelpers {
   std::vector<uint16_t> rows_ = std::vector<uint16_t>(LZW_ROW_WORDS);
   std::vector<uint8_t> strings_ = std::vector<uint8_t>(LZW_STRING_BYTES);
   std::vector<uint32_t> spans_ = std::vector<uint32_t>(LZW_TABLE_SIZE);
+};
+
+// What packing uses of them, lent for one run: the index and the rows. The
+// rows are left as they come, as the codec fills every word of them it reads
+// once the table is full, so the pages of rows no code needs stay untouched.
+class PackHelpers {
+ public:
+  PackHelpers() {
+    lzw_lend_index(index_.data());
+    lzw_lend_rows(rows_.get());
+  }
+  ~PackHelpers() {
+    lzw_lend_index(nullptr);
+    lzw_lend_rows(nullptr);
+  }
+  PackHelpers(const PackHelpers&) = delete;
+  PackHelpers& operator=(const PackHelpers&) = delete;
+
+ private:
+  std::vector<uint32_t> index_ = std::vector<uint32_t>(LZW_INDEX_WORDS);
+  std::unique_ptr<uint16_t[]> rows_ = std::make_unique_for_overwrite<uint16_t[]>(LZW_ROW_WORDS);
 };
 
 // Bytes of the input the codec has taken so far.
@@ -78,7 +100,7 @@ std::optional<Method> method_named(const std::string& name) {
 }
 
 void pack_stream(Method method, FileChannel* input, FileChannel* output, Progress& progress) {
-  const LentHelpers helpers;
+  const PackHelpers helpers;
   if (!progress.shown()) {
     const EntryPoint entry = method == Method::lzw   ? lzw_pack
                              : method == Method::rle ? rle_pack
