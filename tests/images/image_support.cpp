@@ -9,6 +9,8 @@
 
 #include "disk_image_tools.h"
 #include "installer/install.h"
+#include "key_script.h"
+#include "scripted_keys.h"
 
 namespace qz5test {
 
@@ -22,34 +24,6 @@ void mtools_or_throw(const std::vector<std::string>& argv) {
     throw std::runtime_error(argv.front() + ": " + emu::mtools::failure_text(result));
   }
 }
-
-std::vector<uint16_t> key_words(const std::string& keys) {
-  std::vector<uint16_t> words;
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (keys.compare(i, 7, "<Enter>") == 0) {
-      words.push_back(0x1C0D);
-      i += 6;
-    } else {
-      words.push_back(static_cast<uint8_t>(keys[i]));
-    }
-  }
-  return words;
-}
-
-// One key each time the installer finds the buffer empty.
-class Keys : public emu::KeySource {
- public:
-  explicit Keys(std::vector<uint16_t> words) : words_(std::move(words)) {}
-  bool supply(emu::BiosKeyboard& keyboard, bool) override {
-    if (next_ == words_.size()) return false;
-    keyboard.push(words_[next_++]);
-    return true;
-  }
-
- private:
-  std::vector<uint16_t> words_;
-  size_t next_ = 0;
-};
 
 }  // namespace
 
@@ -158,7 +132,7 @@ InstallResult install(const std::vector<fs::path>& a_media, const fs::path& c_dr
   config.current_drive = 'C';
   emu::Machine machine(config);
   machine.program.set_echo(false);
-  Keys source(key_words(keys));
+  frontend::ScriptedKeys source(frontend::parse_key_script(keys));
   machine.keyboard.set_source(&source);
   InstallResult result;
   machine.program.set_chain_handler([&](const emu::ChainRequest& request) -> uint16_t {

@@ -11,6 +11,7 @@
 #include "codec/lzw.h"
 #include "dosfile/channel.h"
 #include "installer/install.h"
+#include "key_script.h"
 
 namespace qz5test {
 
@@ -173,27 +174,6 @@ Bytes noise_bytes(size_t count, uint32_t seed) {
   return bytes;
 }
 
-std::vector<uint16_t> parse_keys(const std::string& script) {
-  static const std::map<std::string, uint16_t> named = {
-      {"Enter", 0x1C0D}, {"Esc", 0x011B},   {"Tab", 0x0F09},      {"Up", 0x4800},
-      {"Down", 0x5000},  {"Right", 0x4D00}, {"Ctrl-End", 0x7500}, {"Del", 0x5300},
-  };
-  std::vector<uint16_t> keys;
-  for (size_t i = 0; i < script.size(); ++i) {
-    if (script[i] != '<') {
-      keys.push_back(static_cast<uint8_t>(script[i]));
-      continue;
-    }
-    const size_t end = script.find('>', i);
-    if (end == std::string::npos) throw std::invalid_argument("unclosed key name: " + script);
-    const auto it = named.find(script.substr(i + 1, end - i - 1));
-    if (it == named.end()) throw std::invalid_argument("unknown key in: " + script);
-    keys.push_back(it->second);
-    i = end;
-  }
-  return keys;
-}
-
 std::string screen_span(const std::vector<std::string>& screen, int row, int from, int to) {
   // Rows are UTF-8; the frame characters take several bytes, so count
   // characters, not bytes.
@@ -265,7 +245,7 @@ std::string InstallerPc::diskette_snapshot() const {
 RunResult InstallerPc::run(const std::vector<std::string>& args, const std::string& keys,
                            std::function<uint16_t(const emu::ChainRequest&)> chain_handler) {
   RunResult result;
-  ScriptedKeys source(*machine_, parse_keys(keys), result);
+  ScriptedKeys source(*machine_, frontend::parse_key_script(keys), result);
   machine_->keyboard.set_source(&source);
   machine_->program.set_chain_handler([&](const emu::ChainRequest& request) -> uint16_t {
     result.chain_attempts.push_back(request);

@@ -65,10 +65,6 @@ struct RunResult {
   std::string diskettes_before, diskettes_after;
 };
 
-// The BIOS words of a key script: characters stand for themselves and
-// <Enter>, <Esc>, <Tab>, <Up>, <Down>, <Right>, <Ctrl-End>, <Del> name keys.
-std::vector<uint16_t> parse_keys(const std::string& script);
-
 // Columns from..to (1-based) of a screen row (1-based), blanks trimmed at
 // both ends.
 std::string screen_span(const std::vector<std::string>& screen, int row, int from, int to);
