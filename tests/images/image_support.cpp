@@ -27,18 +27,6 @@ void mtools_or_throw(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-std::time_t local_time(const When& when) {
-  std::tm parts{};
-  parts.tm_year = when.year - 1900;
-  parts.tm_mon = when.month - 1;
-  parts.tm_mday = when.day;
-  parts.tm_hour = when.hour;
-  parts.tm_min = when.minute;
-  parts.tm_sec = when.second;
-  parts.tm_isdst = -1;
-  return std::mktime(&parts);
-}
-
 When when_of(std::time_t time) {
   std::tm parts{};
   localtime_r(&time, &parts);

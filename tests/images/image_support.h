@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "machine.h"
+#include "support/local_time.h"
 #include "support/temp_dir.h"
 
 namespace qz5test {
@@ -16,11 +17,7 @@ namespace qz5test {
 using Bytes = std::vector<uint8_t>;
 
 // A local date and time, as the tests write and expect them.
-struct When {
-  int year, month, day, hour, minute, second;
-  bool operator==(const When&) const = default;
-};
-std::time_t local_time(const When& when);
+using When = CalendarTime;
 When when_of(std::time_t time);
 When file_time(const std::filesystem::path& path);
 void set_file_time(const std::filesystem::path& path, const When& when);

@@ -13,15 +13,13 @@
 #include <vector>
 
 #include "machine.h"
+#include "support/local_time.h"
 #include "support/temp_dir.h"
 
 namespace qz5test {
 
 // A date and time as DOS keeps it (seconds in steps of two).
-struct Stamp {
-  int year, month, day, hour, minute, second;
-  bool operator==(const Stamp&) const = default;
-};
+using Stamp = qz5test::CalendarTime;
 
 using Bytes = std::vector<uint8_t>;
 

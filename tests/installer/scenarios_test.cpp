@@ -120,18 +120,6 @@ struct Scenario {
   size_t beeps = 2;
 };
 
-std::time_t host_time(const Stamp& stamp) {
-  std::tm local{};
-  local.tm_year = stamp.year - 1900;
-  local.tm_mon = stamp.month - 1;
-  local.tm_mday = stamp.day;
-  local.tm_hour = stamp.hour;
-  local.tm_min = stamp.minute;
-  local.tm_sec = stamp.second;
-  local.tm_isdst = -1;
-  return std::mktime(&local);
-}
-
 std::vector<std::string> setup_args(const std::string& path) {
   return {path, "/noe"};
 }
@@ -471,7 +459,7 @@ TEST_P(InstallerScenario, Runs) {
       ASSERT_TRUE(found) << path;
       EXPECT_EQ(found->bytes, file.bytes) << path;
       if (file.stamp == AT_RUN) {
-        const std::time_t written = host_time(found->stamp);
+        const std::time_t written = qz5test::local_time(found->stamp);
         EXPECT_GE(written, started - 2) << path;
         EXPECT_LE(written, ended + 2) << path;
       } else {
