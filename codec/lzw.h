@@ -62,12 +62,10 @@ void lzw_lend_index(uint32_t* words);
 void lzw_lend_lengths(uint16_t* lengths);
 // Rows of codes a hosted caller may lend the compression: LZW_ROW_WORDS
 // words, or null (the default). Once the table is full, the rows are filled
-// from it: each code that some string extends gets a row of 256 words, the
-// code of that string and each byte or LZW_NO_ROW_CODE, and every other code
-// shares a row of LZW_NO_ROW_CODE; a find is then two loads, and the codes
-// are the table's own.
-constexpr uint32_t LZW_ROW_WORDS = (uint32_t(LZW_TABLE_SIZE) + 1) * 256 + LZW_TABLE_SIZE;
-constexpr uint16_t LZW_NO_ROW_CODE = 0xFFFF;
+// from it: each code that some string extends gets a row of 256 words, one
+// for each byte, and every other code shares one row; a find is then two
+// loads, and the codes are the table's own.
+constexpr uint32_t LZW_ROW_WORDS = (uint32_t(LZW_FREE_SLOTS) + 1) * 256 + 3 * uint32_t(LZW_TABLE_SIZE);
 void lzw_lend_rows(uint16_t* rows);
 // A string cache a hosted caller may lend the expansion: size bytes (at most
 // LZW_STRING_BYTES) and LZW_TABLE_SIZE spans it owns, or nulls (the

@@ -25,12 +25,27 @@ constexpr uint32_t LZW_INDEX_EMPTY = 0xFFFFFFFF;
 extern uint16_t* lzw_lengths;
 
 // The lent rows, or null, and whether they hold the full table. The rows
-// start at word 0, row 0 the one with no code; the single bytes' codes are
-// at LZW_ROW_SINGLES, and each code's row number at LZW_ROW_OF.
+// start at word 0, row 0 the one of the codes no string extends. A row's
+// word for a byte is the code of the string that the row's code and the byte
+// make, or, when the table holds no such string, LZW_ROW_ENDS plus the code
+// of the byte alone: the byte ends the string and starts the next one. The
+// rows end before LZW_ROW_OF, where each code's row number is kept twice:
+// for the code, and for the code plus LZW_ROW_ENDS, as a lane's string may
+// carry that mark. Behind them each code's string length, at LZW_ROW_LENGTHS.
 extern uint16_t* lzw_rows;
 extern uint16_t lzw_rows_ready;
-constexpr uint32_t LZW_ROW_SINGLES = uint32_t(LZW_TABLE_SIZE) * 256;
-constexpr uint32_t LZW_ROW_OF = (uint32_t(LZW_TABLE_SIZE) + 1) * 256;
+constexpr uint16_t LZW_ROW_ENDS = 0x1000;
+// Only a code that some slot names as its prefix gets a row, so the rows are
+// row 0 and at most LZW_FREE_SLOTS more.
+constexpr uint32_t LZW_ROW_OF = (uint32_t(LZW_FREE_SLOTS) + 1) * 256;
+constexpr uint32_t LZW_ROW_LENGTHS = LZW_ROW_OF + 2 * uint32_t(LZW_TABLE_SIZE);
+static_assert(LZW_ROW_LENGTHS + LZW_TABLE_SIZE == LZW_ROW_WORDS, "the rows' words are laid out");
+
+// The word of code's row for byte, code perhaps marked with LZW_ROW_ENDS:
+// two dependent loads.
+inline uint16_t lzw_row_find(const uint16_t* rows, uint32_t code, uint32_t byte) {
+  return rows[uint32_t(rows[LZW_ROW_OF + code]) << 8 | byte];
+}
 
 // The lent string cache, or nulls. A slot's span is (offset << 12) | length
 // of its string in the bytes, or 0 when it is not cached: a free slot, or one

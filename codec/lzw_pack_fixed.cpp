@@ -11,6 +11,8 @@
 // next lane starts: from there the two parses are the same, and the next
 // lane's codes follow. Without the rows, the index finds each pair, and a
 // hit or a miss stays a branch (choosing by masks measured slower there).
+#include <cstddef>
+
 #include "codec/lzw_codes.h"
 #include "codec/lzw_index.h"
 #include "codec/lzw_pack_step.h"
@@ -20,30 +22,30 @@ namespace {
 constexpr uint16_t CHUNK = 512;  // codes gathered before they go out
 
 // The gathered codes as the code writer would put them, byte by byte; at
-// most CHUNK of them, each the low 16 bits of a word. A code that completes a
-// half byte goes first, then two codes at a time are three whole bytes.
-template <typename Word>
-void put_chunk(FileChannel* output, const Word* codes, uint16_t count) {
+// most CHUNK of them, each the low 12 bits of its word (a lane's mark above
+// them is dropped). A code that completes a half byte goes first, then two
+// codes at a time are three whole bytes.
+void put_chunk(FileChannel* output, const uint16_t* codes, uint16_t count) {
   uint8_t bytes[CHUNK * 3 / 2 + 1];
   uint8_t* out = bytes;
-  const Word* code = codes;
-  const Word* const end = codes + count;
+  const uint16_t* code = codes;
+  const uint16_t* const end = codes + count;
   uint16_t pending = lzw_write_pending;
   if (code != end && pending != LZW_NO_HALF_BYTE) {
-    const auto first = static_cast<uint16_t>(*code++);
+    const uint16_t first = *code++;
     *out++ = static_cast<uint8_t>((pending << 4) | ((first >> 8) & 0x0F));
     *out++ = static_cast<uint8_t>(first);
     pending = LZW_NO_HALF_BYTE;
   }
   for (; end - code >= 2; code += 2, out += 3) {
-    const auto first = static_cast<uint16_t>(code[0]);
-    const auto second = static_cast<uint16_t>(code[1]);
+    const uint16_t first = code[0];
+    const uint16_t second = code[1];
     out[0] = static_cast<uint8_t>(first >> 4);
     out[1] = static_cast<uint8_t>((first << 4) | ((second >> 8) & 0x0F));
     out[2] = static_cast<uint8_t>(second);
   }
   if (code != end) {
-    const auto last = static_cast<uint16_t>(*code);
+    const uint16_t last = *code;
     *out++ = static_cast<uint8_t>(last >> 4);
     pending = last & 0x0F;
   }
@@ -60,8 +62,7 @@ void put_chunk(FileChannel* output, const Word* codes, uint16_t count) {
   for (uint16_t k = direct; k < size; ++k) channel_put(output, bytes[k]);
 }
 
-template <typename Word>
-void put_codes(FileChannel* output, const Word* codes, uint16_t count) {
+void put_codes(FileChannel* output, const uint16_t* codes, uint16_t count) {
   for (uint16_t done = 0; done < count; done = static_cast<uint16_t>(done + CHUNK)) {
     const auto left = static_cast<uint16_t>(count - done);
     put_chunk(output, codes + done, left < CHUNK ? left : CHUNK);
@@ -69,88 +70,119 @@ void put_codes(FileChannel* output, const Word* codes, uint16_t count) {
 }
 
 constexpr uint16_t LANES = 16;
+constexpr uint16_t GROUP = 8;           // lanes parsed in one loop
 constexpr uint16_t LANE = 1024;         // bytes of a lane in a round
 constexpr uint16_t SHORTEST_LANE = 32;  // shorter ones go as one lane
-
-// A lane's parse: its string in progress, and each code it ended with the
-// place of the byte that ended it, where the next string starts, in one
-// word: the place << 16 | the code.
-struct Lane {
-  uint16_t current;
-  uint16_t count;
-  uint32_t marks[2 * LANE];
-};
-inline uint16_t mark_end(uint32_t mark) {
-  return static_cast<uint16_t>(mark >> 16);
-}
+static_assert(LANES % GROUP == 0, "the lanes go a group at a time");
 
 constexpr uint32_t ROW_OF = LZW_ROW_OF;
-constexpr uint32_t SINGLES = LZW_ROW_SINGLES;
+constexpr uint32_t LENGTHS = LZW_ROW_LENGTHS;
+constexpr uint32_t ENDS = LZW_ROW_ENDS;
+constexpr uint16_t CODE = LZW_TABLE_SIZE - 1;  // a code without the mark
 
-// Fills the rows from the full table: each pair as the chain walk finds it.
+// A lane's parse: its string in progress, perhaps marked with ENDS, and the
+// codes it ended, each perhaps marked (the code writer drops the mark).
+struct Lane {
+  uint32_t current;
+  uint32_t count;
+  uint16_t codes[2 * LANE];
+};
+
+// A round: each lane's bytes in its own row, so that a lane's byte is at a
+// fixed distance from the others', and the lanes.
+struct Round {
+  uint8_t bytes[LANES][LANE];
+  Lane lanes[LANES];
+};
+
+// Each slot's string length, from the lengths of its prefixes; every word of
+// the lengths is written.
+void fill_lengths(uint16_t* lengths) {
+  for (uint16_t slot = 0; slot < LZW_TABLE_SIZE; ++slot) lengths[slot] = 0;
+  for (uint16_t slot = 0; slot < LZW_TABLE_SIZE; ++slot) {
+    if (!lzw_table[slot].used || lengths[slot] != 0) continue;
+    // Up the prefixes to a known length or a single byte, then down again.
+    uint16_t steps = 0, code = slot;
+    while (lengths[code] == 0 && lzw_table[code].prefix < LZW_TABLE_SIZE && steps < LZW_TABLE_SIZE) {
+      code = lzw_table[code].prefix;
+      ++steps;
+    }
+    auto length = static_cast<uint16_t>((lengths[code] != 0 ? lengths[code] : 1) + steps);
+    for (code = slot; steps-- != 0; code = lzw_table[code].prefix) lengths[code] = length--;
+    if (lengths[code] == 0) lengths[code] = 1;
+  }
+}
+
+// Fills the rows from the full table: each pair as the chain walk finds it,
+// every other word the mark and the byte's own code.
 void fill_rows(uint16_t* rows) {
   uint16_t* const row_of = rows + ROW_OF;
-  for (uint16_t code = 0; code < LZW_TABLE_SIZE; ++code) row_of[code] = 0;
-  for (uint32_t word = 0; word < 256; ++word) rows[word] = LZW_NO_ROW_CODE;
+  for (uint32_t code = 0; code < 2u * LZW_TABLE_SIZE; ++code) row_of[code] = 0;
+  for (uint32_t byte = 0; byte < 256; ++byte)
+    rows[byte] = static_cast<uint16_t>(ENDS | lzw_lookup(LZW_NO_PREFIX, static_cast<uint8_t>(byte)));
   uint16_t next_row = 1;
   for (uint16_t slot = 0; slot < LZW_TABLE_SIZE; ++slot) {
     const LzwEntry& entry = lzw_table[slot];
-    if (!entry.used) continue;
-    const auto code = static_cast<uint16_t>(lzw_lookup(entry.prefix, entry.suffix));
-    if (entry.prefix == LZW_NO_PREFIX) {
-      rows[SINGLES + entry.suffix] = code;
-      continue;
-    }
-    if (entry.prefix >= LZW_TABLE_SIZE) continue;  // no code: never the current string
+    if (!entry.used || entry.prefix >= LZW_TABLE_SIZE) continue;  // a single byte, or no code
     uint16_t& row = row_of[entry.prefix];
     if (row == 0) {
       row = next_row++;
-      for (uint32_t word = 0; word < 256; ++word) rows[row * 256u + word] = LZW_NO_ROW_CODE;
+      for (uint32_t byte = 0; byte < 256; ++byte) rows[row * 256u + byte] = rows[byte];
     }
-    rows[row * 256u + entry.suffix] = code;
+    rows[row * 256u + entry.suffix] = static_cast<uint16_t>(lzw_lookup(entry.prefix, entry.suffix));
   }
+  for (uint32_t code = 0; code < LZW_TABLE_SIZE; ++code) row_of[ENDS + code] = row_of[code];
+  fill_lengths(rows + LENGTHS);
   lzw_rows_ready = 1;
 }
 
-// One byte of a lane, at place at, with no branch: the code and the place
-// are stored whether or not the byte ends the string, and counted only when
-// it does.
-inline void lane_step(const uint16_t* rows, uint16_t segment, uint32_t& current, uint32_t& count,
-                      Lane& lane, uint16_t at) {
-  const uint32_t byte = far_read8(segment, at);
-  const uint32_t next = rows[rows[ROW_OF + current] * 256u + byte];
-  const uint32_t single = rows[SINGLES + byte];
-  const uint32_t miss = next >> 15;
-  lane.marks[count] = uint32_t(at) << 16 | current;
-  count += miss;
-  const uint32_t keep = miss - 1;  // all ones when the string goes on
-  current = (next & keep) | (single & ~keep);
-}
-
 // One byte by the rows, with a branch; true when it ends the string.
-inline bool step(const uint16_t* rows, Lane& lane, uint16_t at, uint8_t byte) {
-  const uint16_t next = rows[rows[ROW_OF + lane.current] * 256u + byte];
-  if (next != LZW_NO_ROW_CODE) {
-    lane.current = next;
-    return false;
-  }
-  lane.marks[lane.count++] = uint32_t(at) << 16 | lane.current;
-  lane.current = rows[SINGLES + byte];
-  return true;
+inline bool step(const uint16_t* rows, Lane& lane, uint8_t byte) {
+  const uint16_t next = lzw_row_find(rows, lane.current, byte);
+  const bool ends = (next & ENDS) != 0;
+  if (ends) lane.codes[lane.count++] = static_cast<uint16_t>(lane.current);
+  lane.current = next;
+  return ends;
 }
 
-// Parses a lane on from place from, before limit, into the next lane, whose
-// strings start at from and at its ends. Gives the index of the next lane's
-// first code to keep once a string of this lane starts where one of the
-// next starts, or -1 when limit comes first.
-int16_t join(const uint16_t* rows, uint16_t segment, Lane& lane, const Lane& next, uint16_t from,
-             uint16_t limit) {
-  uint16_t k = 0;
-  for (uint16_t at = from; at != limit; ++at) {
-    if (!step(rows, lane, at, far_read8(segment, at))) continue;
-    if (at == from) return 0;
-    while (k < next.count && mark_end(next.marks[k]) < at) ++k;
-    if (k < next.count && mark_end(next.marks[k]) == at) return static_cast<int16_t>(k + 1);
+// The lanes of a group from their second byte to their length, with no
+// branch: each lane's string is stored as a code whether or not the byte
+// ends it, and counted only when it does. The strings and counts stay in
+// registers.
+inline void parse_group(const uint16_t* rows, const uint8_t (*bytes)[LANE], Lane* lanes,
+                        uint16_t length) {
+  size_t current[GROUP], count[GROUP];
+  for (uint16_t k = 0; k < GROUP; ++k) {
+    current[k] = lanes[k].current;
+    count[k] = lanes[k].count;
+  }
+  for (size_t i = 1; i < length; ++i) {
+#pragma GCC unroll 16
+    for (uint16_t k = 0; k < GROUP; ++k) {
+      const size_t row = rows[size_t(ROW_OF) + current[k]];
+      const size_t next = rows[row << 8 | bytes[k][i]];
+      lanes[k].codes[count[k]] = static_cast<uint16_t>(current[k]);
+      count[k] += next / ENDS;
+      current[k] = next;
+    }
+  }
+  for (uint16_t k = 0; k < GROUP; ++k) {
+    lanes[k].current = static_cast<uint32_t>(current[k]);
+    lanes[k].count = static_cast<uint32_t>(count[k]);
+  }
+}
+
+// Parses a lane on into the bytes of the next lane. Gives the index of the
+// next lane's first code to keep once a string of this lane starts where one
+// of the next starts, or -1 when the next lane's bytes end first.
+int16_t join(const uint16_t* rows, Lane& lane, const Lane& next, const uint8_t* bytes,
+             uint16_t length) {
+  const uint16_t* const lengths = rows + LENGTHS;
+  uint32_t kept = 0, start = 0;  // the next lane's string kept-th starts at start
+  for (uint32_t at = 0; at != length; ++at) {
+    if (!step(rows, lane, bytes[at])) continue;
+    while (kept < next.count && start < at) start += lengths[next.codes[kept++] & CODE];
+    if (start == at) return static_cast<int16_t>(kept);
   }
   return -1;
 }
@@ -161,56 +193,33 @@ int16_t join(const uint16_t* rows, uint16_t segment, Lane& lane, const Lane& nex
 // in progress there in current.
 uint16_t round(FileChannel* output, const uint16_t* rows, uint16_t segment, uint16_t at,
                uint16_t length, uint16_t& current) {
-  Lane lanes[LANES];
-  uint16_t starts[LANES + 1];
-  for (uint16_t j = 0; j <= LANES; ++j) starts[j] = static_cast<uint16_t>(at + j * length);
+  Round round;
+  Lane* const lanes = round.lanes;
+  for (uint16_t j = 0; j < LANES; ++j)
+    far_read_bytes(segment, static_cast<uint16_t>(at + j * length), round.bytes[j], length);
   lanes[0].current = current;
   lanes[0].count = 0;
-  step(rows, lanes[0], at, far_read8(segment, at));
+  step(rows, lanes[0], round.bytes[0][0]);
   for (uint16_t j = 1; j < LANES; ++j) {
-    lanes[j].current = rows[SINGLES + far_read8(segment, starts[j])];
+    lanes[j].current = rows[round.bytes[j][0]];  // row 0: the byte's own code
     lanes[j].count = 0;
   }
-  // Eight lanes a step, their strings and counts in registers.
-  static_assert(LANES % 8 == 0, "the lanes go eight at a time");
-  for (uint16_t g = 0; g < LANES; g = static_cast<uint16_t>(g + 8)) {
-    Lane* const l = lanes + g;
-    const uint16_t* const s = starts + g;
-    uint32_t c0 = l[0].current, c1 = l[1].current, c2 = l[2].current, c3 = l[3].current;
-    uint32_t c4 = l[4].current, c5 = l[5].current, c6 = l[6].current, c7 = l[7].current;
-    uint32_t n0 = l[0].count, n1 = l[1].count, n2 = l[2].count, n3 = l[3].count;
-    uint32_t n4 = l[4].count, n5 = l[5].count, n6 = l[6].count, n7 = l[7].count;
-    for (uint16_t i = 1; i < length; ++i) {
-      lane_step(rows, segment, c0, n0, l[0], static_cast<uint16_t>(s[0] + i));
-      lane_step(rows, segment, c1, n1, l[1], static_cast<uint16_t>(s[1] + i));
-      lane_step(rows, segment, c2, n2, l[2], static_cast<uint16_t>(s[2] + i));
-      lane_step(rows, segment, c3, n3, l[3], static_cast<uint16_t>(s[3] + i));
-      lane_step(rows, segment, c4, n4, l[4], static_cast<uint16_t>(s[4] + i));
-      lane_step(rows, segment, c5, n5, l[5], static_cast<uint16_t>(s[5] + i));
-      lane_step(rows, segment, c6, n6, l[6], static_cast<uint16_t>(s[6] + i));
-      lane_step(rows, segment, c7, n7, l[7], static_cast<uint16_t>(s[7] + i));
-    }
-    const uint32_t cs[8] = {c0, c1, c2, c3, c4, c5, c6, c7};
-    const uint32_t ns[8] = {n0, n1, n2, n3, n4, n5, n6, n7};
-    for (uint16_t k = 0; k < 8; ++k) {
-      l[k].current = static_cast<uint16_t>(cs[k]);
-      l[k].count = static_cast<uint16_t>(ns[k]);
-    }
-  }
+  for (uint16_t g = 0; g < LANES; g = static_cast<uint16_t>(g + GROUP))
+    parse_group(rows, round.bytes + g, lanes + g, length);
   uint16_t keep = 0;  // the first code of this lane to go out
   for (uint16_t j = 0; j + 1 < LANES; ++j) {
-    const int16_t next = join(rows, segment, lanes[j], lanes[j + 1], starts[j + 1], starts[j + 2]);
-    put_codes(output, lanes[j].marks + keep, static_cast<uint16_t>(lanes[j].count - keep));
+    const int16_t next = join(rows, lanes[j], lanes[j + 1], round.bytes[j + 1], length);
+    put_codes(output, lanes[j].codes + keep, static_cast<uint16_t>(lanes[j].count - keep));
     if (next < 0) {
-      current = lanes[j].current;
-      return starts[j + 2];
+      current = static_cast<uint16_t>(lanes[j].current & CODE);
+      return static_cast<uint16_t>(at + (j + 2) * length);
     }
     keep = static_cast<uint16_t>(next);
   }
   const Lane& last = lanes[LANES - 1];
-  put_codes(output, last.marks + keep, static_cast<uint16_t>(last.count - keep));
-  current = last.current;
-  return starts[LANES];
+  put_codes(output, last.codes + keep, static_cast<uint16_t>(last.count - keep));
+  current = static_cast<uint16_t>(last.current & CODE);
+  return static_cast<uint16_t>(at + LANES * length);
 }
 
 // The bytes from at to end by the rows: rounds while they have lanes long
@@ -228,15 +237,15 @@ uint16_t pack_by_rows(FileChannel* output, uint16_t segment, uint16_t at, uint16
   lane.current = current;
   lane.count = 0;
   while (at != end) {
-    step(rows, lane, at, far_read8(segment, at));
+    step(rows, lane, far_read8(segment, at));
     ++at;
     if (lane.count == LANE) {
-      put_codes(output, lane.marks, lane.count);
+      put_codes(output, lane.codes, static_cast<uint16_t>(lane.count));
       lane.count = 0;
     }
   }
-  put_codes(output, lane.marks, lane.count);
-  return lane.current;
+  put_codes(output, lane.codes, static_cast<uint16_t>(lane.count));
+  return static_cast<uint16_t>(lane.current & CODE);
 }
 
 }  // namespace

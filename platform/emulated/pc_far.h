@@ -46,3 +46,8 @@ inline void far_write_bytes(uint16_t segment, uint16_t offset, const uint8_t* so
     to[count - 1] = source[count - 1];
   }
 }
+// Copies count bytes of far memory at segment:offset, which the offset's
+// range holds whole, to near memory.
+inline void far_read_bytes(uint16_t segment, uint16_t offset, uint8_t* target, uint16_t count) {
+  __builtin_memcpy(target, pc_memory + far_linear(segment, offset), count);
+}

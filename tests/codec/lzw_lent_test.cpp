@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "codec/lzw_index.h"
@@ -157,19 +158,25 @@ TEST_F(LentHelpersTest, PackingWithRowsLentUnclearedGivesThePlainStream) {
 TEST_F(LentHelpersTest, TheRowsHoldTheTablesCodes) {
   LentRows rows;
   run(lzw_pack, words(300000, 6));
-  // What the table holds, each pair as the chain walk finds it.
-  int held = 0;
-  for (uint16_t code = 0; code < LZW_TABLE_SIZE; ++code) {
-    const LzwEntry& entry = lzw_table[code];
-    ASSERT_TRUE(entry.used);  // the table is full
-    if (entry.prefix == LZW_NO_PREFIX) continue;
-    const uint32_t row = rows.rows[LZW_ROW_OF + entry.prefix];
-    EXPECT_NE(row, 0u);
-    EXPECT_EQ(rows.rows[row * 256 + entry.suffix], lzw_lookup(entry.prefix, entry.suffix));
-    EXPECT_EQ(rows.rows[LZW_ROW_SINGLES + entry.suffix], lzw_lookup(LZW_NO_PREFIX, entry.suffix));
-    ++held;
+  ASSERT_TRUE(std::all_of(std::begin(lzw_table), std::end(lzw_table),
+                          [](const LzwEntry& entry) { return entry.used != 0; }));
+  // Every code, with and without the mark, and every byte: the string the
+  // chain walk finds, or the mark and the byte's own code.
+  for (uint32_t code = 0; code < LZW_TABLE_SIZE; ++code) {
+    for (uint32_t byte = 0; byte < 256; ++byte) {
+      const int16_t found = lzw_lookup(static_cast<uint16_t>(code), static_cast<uint8_t>(byte));
+      const int expected = found >= 0 ? found
+                                      : LZW_ROW_ENDS | lzw_lookup(LZW_NO_PREFIX, static_cast<uint8_t>(byte));
+      ASSERT_EQ(lzw_row_find(rows.rows.data(), code, byte), expected) << code << " " << byte;
+      ASSERT_EQ(lzw_row_find(rows.rows.data(), code | LZW_ROW_ENDS, byte), expected);
+    }
   }
-  EXPECT_EQ(held, LZW_FREE_SLOTS);
+  // Each code's string length, by its prefixes.
+  for (uint16_t code = 0; code < LZW_TABLE_SIZE; ++code) {
+    uint16_t length = 1;
+    for (uint16_t at = code; lzw_table[at].prefix != LZW_NO_PREFIX; at = lzw_table[at].prefix) ++length;
+    ASSERT_EQ(rows.rows[LZW_ROW_LENGTHS + code], length) << code;
+  }
 }
 
 TEST_F(LentHelpersTest, ExpandingWithTheLengthsGivesThePlainBytes) {
