@@ -124,6 +124,10 @@ void DosFiles::set_activity_listener(std::function<void()> listener) {
   activity_listener_ = std::move(listener);
 }
 
+void DosFiles::set_read_listener(std::function<void()> listener) {
+  read_listener_ = std::move(listener);
+}
+
 void DosFiles::set_write_protected(char letter, size_t medium, bool protect) {
   Drive* d = drive(letter);
   if (d == nullptr || medium >= d->media.size()) throw std::invalid_argument("no such medium");

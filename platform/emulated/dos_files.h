@@ -70,6 +70,9 @@ class DosFiles {
   // Called whenever the program opens or creates a file, so that a front end
   // can show the screen's progress texts while the program works.
   void set_activity_listener(std::function<void()> listener);
+  // Called after every read that succeeds, so that a host tool can show how
+  // far the program has read.
+  void set_read_listener(std::function<void()> listener);
   // A write-protected medium refuses creating and writing with error 19. A
   // diskette image (a medium given as a file) is always write-protected.
   void set_write_protected(char drive, size_t medium, bool protect);
@@ -140,6 +143,7 @@ class DosFiles {
   std::map<std::filesystem::path, uint8_t> attribute_fallback_;      // no extended attributes
   std::function<void(char, size_t)> medium_listener_;
   std::function<void()> activity_listener_;
+  std::function<void()> read_listener_;
 };
 
 }  // namespace emu

@@ -153,12 +153,13 @@ uint16_t DosFiles::read(uint16_t handle, uint16_t segment, uint16_t offset, uint
   while (done < count) {
     const ssize_t n = pread(h->fd, target + done, count - done, h->position + done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return done > 0 ? 0 : host::dos_error(errno);
-    if (n == 0) break;
+    if (n < 0 && done == 0) return host::dos_error(errno);
+    if (n <= 0) break;  // the end, or an error after some bytes, which count
     done += static_cast<uint32_t>(n);
   }
   h->position += done;
   *moved = static_cast<uint16_t>(done);
+  if (read_listener_) read_listener_();
   return 0;
 }
 

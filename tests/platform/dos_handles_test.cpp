@@ -161,6 +161,24 @@ TEST_F(DosHandles, WriteProtectedMediaRefuseChanges) {
   EXPECT_FALSE(fs::exists(disk() / "NEW.TXT"));
 }
 
+TEST_F(DosHandles, EveryReadThatSucceedsTellsTheReadListener) {
+  write_file(disk() / "DATA.TXT", "0123456789");
+  const uint16_t handle = open("DATA.TXT");
+  std::vector<uint32_t> positions;
+  machine->files.set_read_listener([&] {
+    uint32_t position = 0;
+    EXPECT_EQ(dos_seek(handle, DOS_SEEK_CURRENT, 0, &position), 0);
+    positions.push_back(position);
+  });
+  EXPECT_EQ(read_text(handle, 4), "0123");
+  EXPECT_EQ(read_text(handle, 20), "456789");
+  EXPECT_EQ(read_text(handle, 5), "");  // the end is a read too
+  uint16_t moved = 0;
+  EXPECT_EQ(dos_read(99, 0x2000, 0, 1, &moved), DOS_ERR_BAD_HANDLE);
+  EXPECT_EQ(positions, (std::vector<uint32_t>{4, 10, 10}));
+  dos_close(handle);
+}
+
 TEST_F(DosHandles, EveryOpenAndCreateTellsTheActivityListener) {
   int calls = 0;
   machine->files.set_activity_listener([&calls] { ++calls; });

@@ -2,8 +2,10 @@
 // kind, and the errors that leave nothing behind.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -40,6 +42,36 @@ Result qz5_pack(const std::vector<std::string>& args) {
   while (size_t n = fread(chunk.data(), 1, chunk.size(), pipe))
     result.output.append(chunk.data(), n);
   const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+// The same, with a terminal for its standard output and error, as when a
+// user runs it at one.
+Result qz5_pack_on_terminal(const std::vector<std::string>& args) {
+  std::vector<std::string> words = {QZ5_PACK_PATH};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  Result result{-1, ""};
+  if (pid < 0) return result;
+  std::array<char, 4096> chunk;
+  for (;;) {  // until the child's side closes (EIO on Linux)
+    const ssize_t n = read(terminal, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    result.output.append(chunk.data(), static_cast<size_t>(n));
+  }
+  close(terminal);
+  int status = 0;
+  waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
@@ -104,6 +136,35 @@ TEST_F(PackTool, PacksAndUnpacksAcrossLongNamesAndSpaces) {
   EXPECT_EQ(when.tm_sec, 30);
   EXPECT_EQ(entries(out_dir), 1u);  // no temporary file left
   EXPECT_EQ(entries(src_dir), 1u);  // nor an alias beside the source
+}
+
+TEST_F(PackTool, OnATerminalALargeFileShowsItsProgressAndGivesTheSameBytes) {
+  // Random bytes: both the file and its packed form are above the size
+  // that gets a bar.
+  std::mt19937 generator(7);
+  Bytes content(9u << 20);
+  for (uint8_t& b : content) b = static_cast<uint8_t>(generator());
+  qz5test::write_file(temp / "large.bin", content);
+  qz5test::write_file(temp / "small.bin", noise(100000));
+  fs::create_directories(temp / "out");
+  const std::string bar = "[########################################] 100%";
+
+  Result r = qz5_pack({"pack", (temp / "large.bin").string(), (temp / "plain.qz").string()});
+  ASSERT_EQ(r.status, 0) << r.output;
+  r = qz5_pack_on_terminal({"pack", (temp / "large.bin").string(), (temp / "shown.qz").string()});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find(bar), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("%"), r.output.rfind("%")) << "drawn more than once";
+  EXPECT_EQ(qz5test::read_file(temp / "shown.qz"), qz5test::read_file(temp / "plain.qz"));
+
+  r = qz5_pack_on_terminal({"unpack", (temp / "shown.qz").string(), (temp / "out").string()});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find(bar), std::string::npos) << r.output;
+  EXPECT_EQ(qz5test::read_file(temp / "out" / "LARGE.BIN"), content);
+
+  r = qz5_pack_on_terminal({"pack", (temp / "small.bin").string(), (temp / "small.qz").string()});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output.find("%"), std::string::npos) << r.output;
 }
 
 TEST_F(PackTool, EachMethodRoundTripsAndTheOthersWarn) {

@@ -61,35 +61,6 @@ class PackHelpers {
   std::unique_ptr<uint16_t[]> rows_ = std::make_unique_for_overwrite<uint16_t[]>(LZW_ROW_WORDS);
 };
 
-// Bytes of the input the codec has taken so far.
-uint64_t taken(const FileChannel* input, uint64_t size) {
-  return size - input->remaining - static_cast<uint16_t>(input->limit - input->position);
-}
-
-// The byte sources and sinks of the entry points, for the stepped loops.
-int16_t plain_get(FileChannel* input) {
-  return channel_get(input);
-}
-void lzw_put(FileChannel* output, uint8_t byte) {
-  lzw_encode_next(output, byte);
-}
-void plain_put(FileChannel* output, uint8_t byte) {
-  channel_put(output, byte);
-}
-
-// The loop of an entry point, with the bar drawn between buffer-fulls.
-void stepped(int16_t (*next)(FileChannel*), void (*put)(FileChannel*, uint8_t), FileChannel* input,
-             FileChannel* output, Progress& progress) {
-  const uint64_t size = input->remaining + (input->limit - input->position);
-  while (!packed_last_error.raised) {
-    if (input->position == input->limit) progress.update(taken(input, size));
-    const int16_t byte = next(input);
-    if (byte < 0) break;
-    put(output, static_cast<uint8_t>(byte));
-  }
-  progress.update(size);
-}
-
 }  // namespace
 
 std::optional<Method> method_named(const std::string& name) {
@@ -99,58 +70,20 @@ std::optional<Method> method_named(const std::string& name) {
   return std::nullopt;
 }
 
-void pack_stream(Method method, FileChannel* input, FileChannel* output, Progress& progress) {
+void pack_stream(Method method, FileChannel* input, FileChannel* output) {
   const PackHelpers helpers;
-  if (!progress.shown()) {
-    const EntryPoint entry = method == Method::lzw   ? lzw_pack
-                             : method == Method::rle ? rle_pack
-                                                     : lzw_rle_pack;
-    entry(input, output);
-    return;
-  }
-  switch (method) {
-    case Method::lzw:
-      lzw_pack_start();
-      stepped(plain_get, lzw_put, input, output, progress);
-      lzw_finish(output);
-      break;
-    case Method::rle:
-      rle_start();
-      stepped(rle_encode_next, plain_put, input, output, progress);
-      break;
-    case Method::lzw_rle:
-      rle_start();
-      lzw_pack_start();
-      stepped(rle_encode_next, lzw_put, input, output, progress);
-      lzw_finish(output);
-      break;
-  }
+  const EntryPoint entry = method == Method::lzw   ? lzw_pack
+                           : method == Method::rle ? rle_pack
+                                                   : lzw_rle_pack;
+  entry(input, output);
 }
 
-void expand_stream(Method method, FileChannel* input, FileChannel* output, Progress& progress) {
+void expand_stream(Method method, FileChannel* input, FileChannel* output) {
   const LentHelpers helpers;
-  if (!progress.shown()) {
-    const EntryPoint entry = method == Method::lzw   ? lzw_expand
-                             : method == Method::rle ? rle_expand
-                                                     : lzw_rle_expand;
-    entry(input, output);
-    return;
-  }
-  switch (method) {
-    case Method::lzw:
-      lzw_expand_start();
-      stepped(lzw_decode_next, plain_put, input, output, progress);
-      break;
-    case Method::rle:
-      rle_start();
-      stepped(plain_get, rle_decode_put, input, output, progress);
-      break;
-    case Method::lzw_rle:
-      rle_start();
-      lzw_expand_start();
-      stepped(lzw_decode_next, rle_decode_put, input, output, progress);
-      break;
-  }
+  const EntryPoint entry = method == Method::lzw   ? lzw_expand
+                           : method == Method::rle ? rle_expand
+                                                   : lzw_rle_expand;
+  entry(input, output);
 }
 
 std::string codec_error_text() {

@@ -1,12 +1,11 @@
-// Runs one of the codec's entry points between two channels, or the same
-// steps with a progress bar between buffer-fulls of the input.
+// Runs one of the codec's entry points between two channels, with the
+// helpers a host may lend it.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "dosfile/channel.h"
-#include "progress.h"
 
 namespace qz5pack {
 
@@ -14,8 +13,8 @@ enum class Method { lzw, rle, lzw_rle };
 
 std::optional<Method> method_named(const std::string& name);
 
-void pack_stream(Method method, FileChannel* input, FileChannel* output, Progress& progress);
-void expand_stream(Method method, FileChannel* input, FileChannel* output, Progress& progress);
+void pack_stream(Method method, FileChannel* input, FileChannel* output);
+void expand_stream(Method method, FileChannel* input, FileChannel* output);
 
 // The codec's internal error report as one line, or empty when there was none.
 std::string codec_error_text();

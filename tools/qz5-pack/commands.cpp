@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "codec/packed.h"
+#include "progress.h"
 #include "stamp.h"
 #include "stored_name.h"
 #include "workspace.h"
@@ -66,8 +67,10 @@ void pack(const PackOptions& options) {
   {
     Workspace work(input, &output);
     Progress progress(input.size(), true);
+    if (progress.shown()) work.watch_input([&progress](uint64_t taken) { progress.update(taken); });
     packed_write_header(work.output(), &header);
-    pack_stream(options.method, work.input(), work.output(), progress);
+    pack_stream(options.method, work.input(), work.output());
+    progress.update(input.size());
     fail_on_codec_error(options.source);
     work.close_input();
     work.close_output();
@@ -96,7 +99,9 @@ fs::path unpack(const UnpackOptions& options) {
     Progress progress(input.size(), true);
     PackedHeader again{};
     packed_read_header(work.input(), &again);
-    expand_stream(options.method, work.input(), work.output(), progress);
+    if (progress.shown()) work.watch_input([&progress](uint64_t taken) { progress.update(taken); });
+    expand_stream(options.method, work.input(), work.output());
+    progress.update(input.size());
     fail_on_codec_error(options.packed);
     work.close_input();
     work.close_output();

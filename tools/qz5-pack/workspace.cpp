@@ -226,4 +226,13 @@ void Workspace::stamp_output(const FileStamp& stamp) {
   }
 }
 
+void Workspace::watch_input(std::function<void(uint64_t)> taken) {
+  machine_->files.set_read_listener([this, taken = std::move(taken)] {
+    if (input_ == nullptr) return;
+    // The read is of the next buffer-full: the record still tells the last.
+    const uint64_t unread = input_->remaining + (input_->limit - input_->position);
+    taken(input_file_.size() - unread);
+  });
+}
+
 }  // namespace qz5pack

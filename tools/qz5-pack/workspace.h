@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -90,6 +91,9 @@ class Workspace {
   void close_output();
   // Sets the closed output's date and time through an update channel.
   void stamp_output(const FileStamp& stamp);
+  // Calls taken with the bytes of the input the codec has taken so far,
+  // whenever the emulated DOS reads the next buffer-full.
+  void watch_input(std::function<void(uint64_t taken)> taken);
 
  private:
   void release();  // closes what is still open
