@@ -13,8 +13,9 @@ namespace {
 
 using EntryPoint = void (*)(FileChannel*, FileChannel*);
 
-// The index and the length table the codec may use on a host, lent for one
-// run of an entry point: the same codes and bytes, fewer table walks.
+// Every helper the codec may use on a host (the index, the length table, the
+// rows and the string cache), lent for one run of an entry point: the same
+// codes and bytes, fewer table walks.
 class LentHelpers {
  public:
   LentHelpers() {
