@@ -193,22 +193,22 @@ int16_t join(const uint16_t* rows, Lane& lane, const Lane& next, const uint8_t* 
 // in progress there in current.
 uint16_t round(FileChannel* output, const uint16_t* rows, uint16_t segment, uint16_t at,
                uint16_t length, uint16_t& current) {
-  Round round;
-  Lane* const lanes = round.lanes;
+  Round work;
+  Lane* const lanes = work.lanes;
   for (uint16_t j = 0; j < LANES; ++j)
-    far_read_bytes(segment, static_cast<uint16_t>(at + j * length), round.bytes[j], length);
+    far_read_bytes(segment, static_cast<uint16_t>(at + j * length), work.bytes[j], length);
   lanes[0].current = current;
   lanes[0].count = 0;
-  step(rows, lanes[0], round.bytes[0][0]);
+  step(rows, lanes[0], work.bytes[0][0]);
   for (uint16_t j = 1; j < LANES; ++j) {
-    lanes[j].current = rows[round.bytes[j][0]];  // row 0: the byte's own code
+    lanes[j].current = rows[work.bytes[j][0]];  // row 0: the byte's own code, marked
     lanes[j].count = 0;
   }
   for (uint16_t g = 0; g < LANES; g = static_cast<uint16_t>(g + GROUP))
-    parse_group(rows, round.bytes + g, lanes + g, length);
+    parse_group(rows, work.bytes + g, lanes + g, length);
   uint16_t keep = 0;  // the first code of this lane to go out
   for (uint16_t j = 0; j + 1 < LANES; ++j) {
-    const int16_t next = join(rows, lanes[j], lanes[j + 1], round.bytes[j + 1], length);
+    const int16_t next = join(rows, lanes[j], lanes[j + 1], work.bytes[j + 1], length);
     put_codes(output, lanes[j].codes + keep, static_cast<uint16_t>(lanes[j].count - keep));
     if (next < 0) {
       current = static_cast<uint16_t>(lanes[j].current & CODE);
