@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "bios_keyboard.h"
-#include "bios_video.h"
-#include "dos_files.h"
-#include "dos_memory.h"
+#include "bios/bios_keyboard.h"
+#include "bios/bios_video.h"
+#include "dos/dos_files.h"
+#include "dos/dos_memory.h"
 #include "faults.h"
-#include "memory.h"
-#include "ports.h"
-#include "program.h"
+#include "hardware/memory.h"
+#include "hardware/ports.h"
+#include "dos/program.h"
 
 namespace emu {
 

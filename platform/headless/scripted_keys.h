@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bios_keyboard.h"
+#include "bios/bios_keyboard.h"
 
 namespace frontend {
 

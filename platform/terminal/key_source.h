@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "bios_keyboard.h"
+#include "bios/bios_keyboard.h"
 #include "keys.h"
 
 namespace frontend {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "disk_image.h"
+#include "media/disk_image.h"
 #include "image_support.h"
 #include "platform/pc.h"
 

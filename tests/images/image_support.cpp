@@ -7,7 +7,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "disk_image_tools.h"
+#include "media/disk_image_tools.h"
 #include "installer/install.h"
 #include "key_script.h"
 #include "scripted_keys.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cp437.h"
+#include "bios/cp437.h"
 #include "machine.h"
 #include "platform/pc.h"
 

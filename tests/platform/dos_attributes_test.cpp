@@ -1,7 +1,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
-#include "dos_dates.h"
+#include "dos/dos_dates.h"
 #include "dos_fixture.h"
 
 namespace fs = std::filesystem;

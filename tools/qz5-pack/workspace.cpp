@@ -8,7 +8,7 @@
 #include <random>
 
 #include "dosfile/mem_block.h"
-#include "dos_names.h"
+#include "dos/dos_names.h"
 #include "machine.h"
 
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
-#include "bios_video.h"
+#include "bios/bios_video.h"
 
-#include "cp437.h"
+#include "bios/cp437.h"
 #include "machine.h"
 
 namespace emu {

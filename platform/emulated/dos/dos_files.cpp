@@ -1,4 +1,4 @@
-#include "dos_files.h"
+#include "dos/dos_files.h"
 
 #include <unistd.h>
 
@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "disk_image.h"
-#include "dos_host.h"
-#include "dos_names.h"
+#include "media/disk_image.h"
+#include "media/host_entries.h"
+#include "dos/dos_names.h"
 #include "machine.h"
 #include "platform/pc.h"
 

@@ -1,4 +1,4 @@
-#include "memory.h"
+#include "hardware/memory.h"
 
 uint8_t* pc_memory = nullptr;
 

@@ -1,6 +1,6 @@
-// The seam's BIOS video, BIOS keyboard, port and interrupt-flag services on
-// the current emulated machine. The stack guard of the video calls has
-// nothing to guard here; the video BIOS records which calls had it.
+// The seam's BIOS video and BIOS keyboard services on the current emulated
+// machine. The stack guard of the video calls has nothing to guard here;
+// the video BIOS records which calls had it.
 #include "machine.h"
 #include "platform/pc.h"
 
@@ -32,20 +32,4 @@ uint16_t bios_key_wait() {
 
 bool bios_key_check(uint16_t* key) {
   return Machine::current().keyboard.check_key(key);
-}
-
-uint8_t port_in(uint16_t port) {
-  return Machine::current().ports.in(port);
-}
-
-void port_out(uint16_t port, uint8_t value) {
-  Machine::current().ports.out(port, value);
-}
-
-void cpu_disable_interrupts() {
-  Machine::current().ports.disable_interrupts();
-}
-
-void cpu_enable_interrupts() {
-  Machine::current().ports.enable_interrupts();
 }

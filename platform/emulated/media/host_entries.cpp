@@ -1,4 +1,4 @@
-#include "dos_host.h"
+#include "media/host_entries.h"
 
 #include <cerrno>
 

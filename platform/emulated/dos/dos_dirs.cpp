@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "dos_files.h"
-#include "dos_host.h"
+#include "dos/dos_files.h"
+#include "media/host_entries.h"
 #include "machine.h"
 #include "platform/pc.h"
 

@@ -1,4 +1,4 @@
-#include "program.h"
+#include "dos/program.h"
 
 #include <iostream>
 

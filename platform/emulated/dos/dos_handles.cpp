@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "dos_files.h"
-#include "dos_host.h"
-#include "dos_names.h"
+#include "dos/dos_files.h"
+#include "media/host_entries.h"
+#include "dos/dos_names.h"
 #include "machine.h"
 #include "platform/pc.h"
 

@@ -1,4 +1,4 @@
-#include "ports.h"
+#include "hardware/ports.h"
 
 #include "machine.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace frontend {
+namespace emu {
 
 // The word for a typed character (code page 437). Characters of the US
 // layout carry their key's scan code; control characters Ctrl-A to Ctrl-Z
@@ -17,7 +17,10 @@ uint16_t bios_word_for_char(uint8_t character);
 // "Ctrl-End", ...), or nothing for an unknown name. Case matters.
 std::optional<uint16_t> bios_word_for_name(std::string_view name);
 
-// Words of the special keys that other code names.
+}  // namespace emu
+
+// Words of the special keys that other code names; prefixed, as the seam's
+// constants are.
 enum : uint16_t {
   BIOS_KEY_ENTER = 0x1C0D,
   BIOS_KEY_ESC = 0x011B,
@@ -37,5 +40,3 @@ enum : uint16_t {
   BIOS_KEY_PGDN = 0x5100,
   BIOS_KEY_F1 = 0x3B00,  // F1 to F10 follow in order, up to 0x4400
 };
-
-}  // namespace frontend

@@ -1,4 +1,4 @@
-#include "dos_names.h"
+#include "dos/dos_names.h"
 
 #include <algorithm>
 

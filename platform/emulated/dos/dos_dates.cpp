@@ -1,8 +1,8 @@
-#include "dos_dates.h"
+#include "dos/dos_dates.h"
 
 #include <sys/stat.h>
 
-#include "dos_files.h"
+#include "dos/dos_files.h"
 #include "machine.h"
 #include "platform/pc.h"
 

@@ -1,4 +1,4 @@
-#include "disk_image.h"
+#include "media/disk_image.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 #include <sstream>
 #include <vector>
 
-#include "disk_image_geometry.h"
-#include "disk_image_tools.h"
+#include "media/disk_image_geometry.h"
+#include "media/disk_image_tools.h"
 #include "platform/pc.h"
 
 namespace emu {

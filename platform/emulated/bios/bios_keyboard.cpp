@@ -1,4 +1,4 @@
-#include "bios_keyboard.h"
+#include "bios/bios_keyboard.h"
 
 namespace emu {
 

@@ -1,4 +1,4 @@
-#include "disk_image_tools.h"
+#include "media/disk_image_tools.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "dos_memory.h"
+#include "dos/dos_memory.h"
 
 #include <algorithm>
 #include <stdexcept>

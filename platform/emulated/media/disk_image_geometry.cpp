@@ -1,4 +1,4 @@
-#include "disk_image_geometry.h"
+#include "media/disk_image_geometry.h"
 
 #include <array>
 #include <fstream>

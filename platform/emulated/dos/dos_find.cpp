@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dos_dates.h"
-#include "dos_files.h"
-#include "dos_names.h"
+#include "dos/dos_dates.h"
+#include "dos/dos_files.h"
+#include "dos/dos_names.h"
 #include "machine.h"
 #include "platform/pc.h"
 

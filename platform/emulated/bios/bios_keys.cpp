@@ -1,9 +1,9 @@
-#include "bios_keys.h"
+#include "bios/bios_keys.h"
 
 #include <array>
 #include <utility>
 
-namespace frontend {
+namespace emu {
 
 namespace {
 
@@ -86,4 +86,4 @@ std::optional<uint16_t> bios_word_for_name(std::string_view name) {
   return std::nullopt;
 }
 
-}  // namespace frontend
+}  // namespace emu
