@@ -1,8 +1,10 @@
 #include "bios/bios_keyboard.h"
 
+#include "machine.h"
+
 namespace emu {
 
-BiosKeyboard::BiosKeyboard(Machine&) {}
+BiosKeyboard::BiosKeyboard(Machine& machine) : observers_(machine.observers) {}
 
 void BiosKeyboard::push(uint16_t word) {
   buffer_.push_back(word);
@@ -12,14 +14,10 @@ void BiosKeyboard::push(std::initializer_list<uint16_t> words) {
   buffer_.insert(buffer_.end(), words.begin(), words.end());
 }
 
-void BiosKeyboard::announce_wait() {
-  if (wait_hook_) wait_hook_();
-}
-
 uint16_t BiosKeyboard::wait_key() {
-  if (buffer_.empty()) announce_wait();
+  if (buffer_.empty()) observers_.key_wait();
   while (buffer_.empty()) {
-    if (source_ == nullptr || !source_->supply(*this, true)) {
+    if (!observers_.supply_keys(*this, true)) {
       throw KeysExhausted("the keys ran out while the program waited for a key");
     }
   }
@@ -32,8 +30,8 @@ uint16_t BiosKeyboard::wait_key() {
 
 bool BiosKeyboard::check_key(uint16_t* key) {
   if (buffer_.empty()) {
-    if (empty_checks_ == 0) announce_wait();
-    if (source_ != nullptr) source_->supply(*this, false);
+    if (empty_checks_ == 0) observers_.key_wait();
+    observers_.supply_keys(*this, false);
   }
   if (buffer_.empty()) {
     if (++empty_checks_ >= EMPTY_CHECK_LIMIT) {

@@ -1,8 +1,8 @@
 // The emulated keyboard BIOS (int 16h): a buffer of BIOS key words, each the
 // scan code in the high byte and the character in the low byte.
 //
-// Front ends and tests put keys in with push(), or install a KeySource that
-// is asked for keys whenever the program finds the buffer empty. A program
+// Front ends and tests put keys in with push(), or observe the machine and
+// are asked for keys whenever the program finds the buffer empty. A program
 // that waits for a key when none can come gets KeysExhausted instead of
 // hanging: at once for a wait (16h/00h), and after EMPTY_CHECK_LIMIT
 // consecutive empty tests (16h/01h) for a program that polls.
@@ -10,25 +10,16 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 
 namespace emu {
 
 class Machine;
-class BiosKeyboard;
+class Observers;
 
 struct KeysExhausted : std::runtime_error {
   using std::runtime_error::runtime_error;
-};
-
-// Supplies keys on demand. wait is true when the program waits for a key
-// (16h/00h) and false when it only tests for one (16h/01h). It may push keys
-// and return true, or return false for "nothing".
-struct KeySource {
-  virtual ~KeySource() = default;
-  virtual bool supply(BiosKeyboard& keyboard, bool wait) = 0;
 };
 
 class BiosKeyboard {
@@ -43,23 +34,14 @@ class BiosKeyboard {
   std::size_t pending() const { return buffer_.size(); }
   uint64_t keys_taken() const { return keys_taken_; }
 
-  // The source is not owned; nullptr removes it.
-  void set_source(KeySource* source) { source_ = source; }
-  // Called when the program starts to wait for a key and the buffer is empty:
-  // on a 16h/00h, and on the first of a run of empty 16h/01h tests.
-  void set_wait_hook(std::function<void()> hook) { wait_hook_ = std::move(hook); }
-
   // int 16h/00h: waits for and takes the next key.
   uint16_t wait_key();
   // int 16h/01h: true with the next key, which stays in the buffer.
   bool check_key(uint16_t* key);
 
  private:
-  void announce_wait();
-
+  Observers& observers_;
   std::deque<uint16_t> buffer_;
-  KeySource* source_ = nullptr;
-  std::function<void()> wait_hook_;
   unsigned empty_checks_ = 0;
   uint64_t keys_taken_ = 0;
 };

@@ -1,7 +1,5 @@
 #include "dos/dos_dates.h"
 
-#include <sys/stat.h>
-
 #include "dos/dos_files.h"
 #include "machine.h"
 #include "platform/pc.h"
@@ -38,8 +36,7 @@ std::time_t to_host(Words words) {
 }  // namespace dosdate
 
 void DosFiles::apply_stamp(const Handle& file) const {
-  const timespec times[2] = {{0, UTIME_OMIT}, {dosdate::to_host({file.time, file.date}), 0}};
-  futimens(file.fd, times);
+  file.file->set_modified(dosdate::to_host({file.time, file.date}));
 }
 
 uint16_t DosFiles::set_file_time(uint16_t handle, uint16_t time, uint16_t date) {
@@ -47,7 +44,7 @@ uint16_t DosFiles::set_file_time(uint16_t handle, uint16_t time, uint16_t date) 
   Handle* h = file_handle(handle);
   if (h == nullptr) return DOS_ERR_BAD_HANDLE;
   if (h->kind == Handle::Kind::device) return 0;
-  if (h->write_protected) return DOS_ERR_WRITE_PROTECT;
+  if (h->medium->write_protected()) return DOS_ERR_WRITE_PROTECT;
   h->stamped = true;
   h->time = time;
   h->date = date;

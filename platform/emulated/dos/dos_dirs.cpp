@@ -1,10 +1,5 @@
 // Directories: make one level (39h) and change a drive's current one (3Bh).
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "dos/dos_files.h"
-#include "media/host_entries.h"
 #include "machine.h"
 #include "platform/pc.h"
 
@@ -16,8 +11,7 @@ uint16_t DosFiles::make_dir(const char* name) {
   if (uint16_t error = resolve(name, PathUse::directory, &path)) return error;
   if (path.name.empty() || path.exists || path.escapes) return DOS_ERR_ACCESS_DENIED;
   if (write_protected(path.drive)) return DOS_ERR_WRITE_PROTECT;
-  if (::mkdir(path.host.c_str(), 0777) != 0) return host::dos_error(errno);
-  return 0;
+  return medium_of(path.drive)->make_dir(path.parts, path.name);
 }
 
 uint16_t DosFiles::change_dir(const char* name) {

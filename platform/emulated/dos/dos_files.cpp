@@ -1,13 +1,11 @@
 #include "dos/dos_files.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
 
 #include "media/disk_image.h"
-#include "media/host_entries.h"
+#include "media/host_folder.h"
 #include "dos/dos_names.h"
 #include "machine.h"
 #include "platform/pc.h"
@@ -56,23 +54,24 @@ DosFiles::DosFiles(Machine& machine)
     Drive& d = drives_[upper_letter(letter)];
     for (const auto& root : roots) {
       if (is_image_medium(root)) {  // read out once, when it goes into the drive
-        auto image = std::make_shared<DiskImage>(root);
-        d.media.push_back({image->root(), true, image});
-        continue;
+        d.media.push_back(read_image(root));
+      } else {
+        d.media.push_back(std::make_shared<HostFolder>(root));
       }
-      std::error_code error;
-      fs::path canonical = fs::canonical(root, error);
-      d.media.push_back({error ? fs::absolute(root) : canonical, false, nullptr});
+    }
+  }
+  for (const auto& [letter, media] : machine.config().media) {
+    Drive& d = drives_[upper_letter(letter)];
+    if (!d.media.empty()) throw std::invalid_argument("a drive is given twice");
+    for (const auto& medium : media) {
+      if (!medium) throw std::invalid_argument("a drive's medium is missing");
+      d.media.push_back(medium);
     }
   }
   for (unsigned i = 0; i < 5; ++i) handles_[i].kind = Handle::Kind::device;
 }
 
-DosFiles::~DosFiles() {
-  for (auto& h : handles_) {
-    if (h.kind == Handle::Kind::file) ::close(h.fd);
-  }
-}
+DosFiles::~DosFiles() = default;
 
 const DosFiles::Drive* DosFiles::drive(char letter) const {
   auto it = drives_.find(upper_letter(letter));
@@ -83,14 +82,14 @@ DosFiles::Drive* DosFiles::drive(char letter) {
   return const_cast<Drive*>(std::as_const(*this).drive(letter));
 }
 
-const DosFiles::Medium* DosFiles::medium_of(char letter) const {
+Medium* DosFiles::medium_of(char letter) const {
   const Drive* d = drive(letter);
-  return d == nullptr ? nullptr : &d->media[d->current];
+  return d == nullptr ? nullptr : d->media[d->current].get();
 }
 
 bool DosFiles::write_protected(char letter) const {
   const Medium* m = medium_of(letter);
-  return m != nullptr && m->write_protected;
+  return m != nullptr && m->write_protected();
 }
 
 std::string DosFiles::current_directory(char letter) const {
@@ -107,7 +106,7 @@ void DosFiles::insert_next_medium(char letter) {
   d->current = (d->current + 1) % d->media.size();
   d->changed = true;
   d->directory.clear();  // a new diskette starts at its root
-  if (medium_listener_) medium_listener_(upper_letter(letter), d->current);
+  machine_.observers.medium_changed(upper_letter(letter), d->current);
 }
 
 size_t DosFiles::current_medium(char letter) const {
@@ -116,30 +115,14 @@ size_t DosFiles::current_medium(char letter) const {
   return d->current;
 }
 
-void DosFiles::set_medium_listener(std::function<void(char, size_t)> listener) {
-  medium_listener_ = std::move(listener);
-}
-
-void DosFiles::set_activity_listener(std::function<void()> listener) {
-  activity_listener_ = std::move(listener);
-}
-
-void DosFiles::set_read_listener(std::function<void()> listener) {
-  read_listener_ = std::move(listener);
-}
-
 void DosFiles::set_write_protected(char letter, size_t medium, bool protect) {
-  Drive* d = drive(letter);
-  if (d == nullptr || medium >= d->media.size()) throw std::invalid_argument("no such medium");
-  d->media[medium].write_protected = protect || d->media[medium].image != nullptr;
+  DosFiles::medium(letter, medium).set_write_protected(protect);
 }
 
-void DosFiles::release_images() {
-  for (auto& [letter, d] : drives_) {
-    for (Medium& m : d.media) {
-      if (m.image) m.image->release();
-    }
-  }
+Medium& DosFiles::medium(char letter, size_t index) {
+  Drive* d = drive(letter);
+  if (d == nullptr || index >= d->media.size()) throw std::invalid_argument("no such medium");
+  return *d->media[index];
 }
 
 unsigned DosFiles::open_file_count() const {
@@ -192,70 +175,23 @@ uint16_t DosFiles::resolve_parts(std::string_view text, PathUse use, ResolvedPat
   return 0;
 }
 
-// Follows the names through the current medium's host directory; nothing
-// outside it is ever reached.
+// Looks the names up on the drive's current medium; a medium never shows
+// anything outside itself.
 uint16_t DosFiles::map_to_host(ResolvedPath* path) const {
-  const fs::path& root = medium_of(path->drive)->root;
-  std::error_code error;
-  if (!fs::is_directory(root, error)) return DOS_ERR_PATH_NOT_FOUND;
-  fs::path directory = root;
-  for (const auto& part : path->parts) {
-    const auto entries = list_directory(directory, root);
-    auto it = std::find_if(entries.begin(), entries.end(),
-                           [&](const ListedEntry& e) { return e.name == part; });
-    if (it == entries.end() || !it->is_directory) return DOS_ERR_PATH_NOT_FOUND;
-    directory = it->host;
-  }
-  path->host = directory;
+  Medium* medium = medium_of(path->drive);
+  if (!medium->present() || medium->list(path->parts) == nullptr) return DOS_ERR_PATH_NOT_FOUND;
   path->exists = true;
   path->is_directory = true;
-  if (path->name.empty() || dosname::has_wildcards(path->name)) return 0;
-
-  path->host = directory / path->name;  // where a new entry goes
-  path->exists = false;
-  path->is_directory = false;
-  std::vector<std::string> candidates;
-  for (const auto& entry : fs::directory_iterator(directory, error)) {
-    std::string host_name = entry.path().filename().string();
-    if (dosname::upper(host_name) == path->name && dosname::is_valid(host_name)) {
-      candidates.push_back(std::move(host_name));
-    }
+  if (path->name.empty() || dosname::has_wildcards(path->name)) {
+    path->host = medium->where(path->parts, "");
+    return 0;
   }
-  std::sort(candidates.begin(), candidates.end());  // the same choice as a listing makes
-  for (const auto& host_name : candidates) {
-    const auto found = host::classify(directory, host_name, root);
-    if (!found) continue;
-    path->host = found->path;
-    path->escapes = found->kind == host::Entry::Kind::escapes;
-    path->exists = !path->escapes;
-    path->is_directory = found->kind == host::Entry::Kind::directory;
-    break;
-  }
+  path->entry = medium->look_up(path->parts, path->name);
+  path->host = medium->where(path->parts, path->name);
+  path->escapes = path->entry.kind == EntryKind::refused;
+  path->exists = path->entry.kind == EntryKind::file || path->entry.kind == EntryKind::directory;
+  path->is_directory = path->entry.kind == EntryKind::directory;
   return 0;
-}
-
-std::vector<DosFiles::ListedEntry> DosFiles::list_directory(const fs::path& host_dir,
-                                                            const fs::path& root) const {
-  std::vector<std::string> host_names;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(host_dir, error)) {
-    std::string host_name = entry.path().filename().string();
-    if (dosname::is_valid(host_name)) host_names.push_back(std::move(host_name));
-  }
-  std::sort(host_names.begin(), host_names.end());
-  std::vector<ListedEntry> entries;
-  for (const auto& host_name : host_names) {
-    std::string name = dosname::upper(host_name);
-    const bool seen = std::any_of(entries.begin(), entries.end(),
-                                  [&](const ListedEntry& e) { return e.name == name; });
-    if (seen) continue;  // two host names that differ only in case: the first counts
-    const auto found = host::classify(host_dir, host_name, root);
-    if (!found || found->kind == host::Entry::Kind::escapes) continue;
-    entries.push_back({std::move(name), found->path, found->kind == host::Entry::Kind::directory});
-  }
-  std::sort(entries.begin(), entries.end(),
-            [](const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; });
-  return entries;
 }
 
 }  // namespace emu

@@ -1,5 +1,6 @@
-// The emulated DOS's file side: drives over host directories, DOS names and
-// paths, handles, find first and next, attributes, dates and directories.
+// The emulated DOS's file side: drives and their media, DOS names and paths,
+// handles, find first and next, attributes, dates and directories. DOS's
+// rules live here; the bytes live on each drive's medium (media/medium.h).
 #pragma once
 
 #include <array>
@@ -11,20 +12,22 @@
 #include <string>
 #include <vector>
 
+#include "media/medium.h"
+
 namespace emu {
 
 class Machine;
-class DiskImage;
 
 // A DOS path resolved onto the host.
 struct ResolvedPath {
   char drive = 0;                  // capital letter
   std::vector<std::string> parts;  // DOS names from the drive's root, in capitals
   std::string name;                // the last part; empty when the path names a directory
-  std::filesystem::path host;      // the host entry, or where a new one would go
+  std::filesystem::path host;      // where the entry is, or where a new one would go
   bool exists = false;
   bool is_directory = false;
   bool escapes = false;  // a host link that leads outside the drive: never followed
+  EntryInfo entry;       // what the medium keeps of it
 };
 
 // What a resolution is for: the errors DOS gives differ.
@@ -44,6 +47,8 @@ class DosFiles {
   void set_dta(uint8_t* area);
   uint16_t find_first(const char* pattern, uint16_t attributes);
   uint16_t find_next();
+  // The name the last find wrote into the transfer area.
+  std::string found_name() const;
   uint16_t create(const char* name, uint16_t attributes, uint16_t* handle);
   uint16_t open(const char* name, uint8_t access, uint16_t* handle);
   uint16_t close(uint16_t handle);
@@ -65,32 +70,17 @@ class DosFiles {
   // Puts the drive's next medium in (after the last, the first again).
   void insert_next_medium(char drive);
   size_t current_medium(char drive) const;
-  // Called with the drive and the new medium's index after every change.
-  void set_medium_listener(std::function<void(char, size_t)> listener);
-  // Called whenever the program opens or creates a file, so that a front end
-  // can show the screen's progress texts while the program works.
-  void set_activity_listener(std::function<void()> listener);
-  // Called after every read that succeeds, so that a host tool can show how
-  // far the program has read.
-  void set_read_listener(std::function<void()> listener);
   // A write-protected medium refuses creating and writing with error 19. A
   // diskette image (a medium given as a file) is always write-protected.
   void set_write_protected(char drive, size_t medium, bool protect);
-  // Removes the files read out of diskette images, for a process about to
-  // be replaced; those media then read as empty drives.
-  void release_images();
+  Medium& medium(char drive, size_t index);
   // Where a DOS path leads, by the services' own rules: 0, or DOS's error.
   uint16_t resolve(std::string_view dos_path, PathUse use, ResolvedPath* out) const;
   unsigned open_file_count() const;
 
  private:
-  struct Medium {
-    std::filesystem::path root;  // canonical
-    bool write_protected = false;
-    std::shared_ptr<DiskImage> image;  // the image whose files root holds, if any
-  };
   struct Drive {
-    std::vector<Medium> media;
+    std::vector<std::shared_ptr<Medium>> media;
     size_t current = 0;
     std::vector<std::string> directory;  // current directory, DOS names from the root
     unsigned scans = 0;                  // find-first calls so far
@@ -98,37 +88,28 @@ class DosFiles {
   };
   struct Handle {
     enum class Kind { free, device, file } kind = Kind::free;
-    int fd = -1;
+    std::unique_ptr<MediumFile> file;
+    std::shared_ptr<Medium> medium;  // the one it was opened on
+    std::vector<std::string> parts;  // its directory and name there
+    std::string name;
     uint8_t access = 0;
     char drive = 0;
-    bool write_protected = false;  // the medium it was opened on
-    std::filesystem::path host;
     uint32_t position = 0;
     bool written = false;
     bool stamped = false;  // date and time set by 57h/01, kept at close
     uint16_t time = 0;
     uint16_t date = 0;
   };
-  struct ListedEntry {
-    std::string name;  // DOS name, capitals
-    std::filesystem::path host;
-    bool is_directory;
-  };
-
   uint16_t resolve_parts(std::string_view dos_path, PathUse use, ResolvedPath* out) const;
   uint16_t map_to_host(ResolvedPath* path) const;
   const Drive* drive(char letter) const;
   Drive* drive(char letter);
-  const Medium* medium_of(char letter) const;
+  Medium* medium_of(char letter) const;
   bool write_protected(char letter) const;
-  std::vector<ListedEntry> list_directory(const std::filesystem::path& host_dir,
-                                          const std::filesystem::path& root) const;
   uint16_t fill_transfer_area(uint32_t start);
   Handle* file_handle(uint16_t handle);
   int free_handle() const;
-  uint16_t attributes_of(const std::filesystem::path& host, bool is_directory) const;
-  uint16_t store_attributes(const std::filesystem::path& host, uint16_t attributes,
-                            bool is_directory);
+  uint16_t open_handle(const ResolvedPath& path, OpenMode mode, uint8_t access, uint16_t* handle);
   uint16_t write_device(uint16_t handle, const uint8_t* bytes, uint16_t count, uint16_t* moved);
   void apply_stamp(const Handle& file) const;
   uint32_t allowed_growth(const Handle& file, uint32_t count) const;
@@ -140,10 +121,6 @@ class DosFiles {
   std::array<uint8_t, 128> default_dta_{};
   uint8_t* dta_;
   std::vector<std::pair<char, std::vector<std::string>>> searches_;  // directories scanned
-  std::map<std::filesystem::path, uint8_t> attribute_fallback_;      // no extended attributes
-  std::function<void(char, size_t)> medium_listener_;
-  std::function<void()> activity_listener_;
-  std::function<void()> read_listener_;
 };
 
 }  // namespace emu

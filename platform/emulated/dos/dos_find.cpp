@@ -8,8 +8,6 @@
 //   13-14  index of the next entry in the directory's name order
 //   15-16  which directory (the machine's table of scanned directories)
 //   17     the medium in the drive when the scan started
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -49,6 +47,11 @@ char drive_of(std::string_view pattern, char current) {
 }
 
 }  // namespace
+
+std::string DosFiles::found_name() const {
+  return std::string(reinterpret_cast<const char*>(dta_ + at_name),
+                     strnlen(reinterpret_cast<const char*>(dta_ + at_name), 13));
+}
 
 void DosFiles::set_dta(uint8_t* area) {
   dta_ = area;
@@ -105,35 +108,44 @@ uint16_t DosFiles::fill_transfer_area(uint32_t start) {
       dta_[at_medium] != current_medium(directory.drive) || map_to_host(&directory) != 0) {
     return DOS_ERR_NO_MORE_FILES;  // the diskette changed or the directory is gone
   }
-  const auto& root = medium_of(directory.drive)->root;
-  auto entries = list_directory(directory.host, root);
+  Medium* medium = medium_of(directory.drive);
+  const std::vector<std::string>& names = *medium->list(directory.parts);
   const uint8_t wanted = dta_[at_search_attributes];
-  if (!directory.parts.empty() && (wanted & DOS_ATTR_DIRECTORY) != 0) {
-    entries.insert(entries.begin(),
-                   {{".", directory.host, true}, {"..", directory.host.parent_path(), true}});
-  }
+  // A subdirectory shows "." and ".." first when directories are asked for.
+  const uint32_t dots = (!directory.parts.empty() && (wanted & DOS_ATTR_DIRECTORY) != 0) ? 2 : 0;
+  const uint32_t count = dots + static_cast<uint32_t>(names.size());
   dosname::Template name_template;
   std::memcpy(name_template.data(), dta_ + at_template, name_template.size());
 
-  for (uint32_t i = start; i < entries.size(); ++i) {
-    const auto& entry = entries[i];
-    const uint16_t attributes = attributes_of(entry.host, entry.is_directory);
+  for (uint32_t i = start; i < count; ++i) {
+    const std::string name = i < dots ? std::string(i + 1, '.') : names[i - dots];
+    if (!dosname::matches(name_template, dosname::to_template(name))) continue;
+    EntryInfo entry;
+    if (i < dots) {  // the directory itself, or its parent
+      auto parts = directory.parts;
+      if (i == 1) parts.pop_back();
+      entry = medium->look_up(parts, "");
+    } else {
+      entry = medium->look_up(directory.parts, name);
+    }
+    if (entry.kind != EntryKind::file && entry.kind != EntryKind::directory) continue;
+    const bool is_directory = entry.kind == EntryKind::directory;
+    const uint16_t attributes =
+        is_directory ? static_cast<uint16_t>((entry.attributes & ~DOS_ATTR_READ_ONLY) |
+                                             DOS_ATTR_DIRECTORY)
+                     : entry.attributes;
     if ((attributes & hidden_kinds & ~wanted) != 0) continue;
-    if (!dosname::matches(name_template, dosname::to_template(entry.name))) continue;
-    struct stat info {};
-    if (stat(entry.host.c_str(), &info) != 0) continue;
-    const auto words = dosdate::from_host(info.st_mtime);
-    const uint64_t size = entry.is_directory ? 0 : static_cast<uint64_t>(info.st_size);
+    const auto words = dosdate::from_host(entry.modified);
     dta_[at_attribute] = static_cast<uint8_t>(attributes);
     put16(dta_, at_time, words.time);
     put16(dta_, at_date, words.date);
-    put32(dta_, at_size, static_cast<uint32_t>(std::min<uint64_t>(size, 0xFFFFFFFFU)));
+    put32(dta_, at_size, static_cast<uint32_t>(std::min<uint64_t>(entry.size, 0xFFFFFFFFU)));
     std::memset(dta_ + at_name, 0, 13);
-    std::memcpy(dta_ + at_name, entry.name.data(), entry.name.size());
+    std::memcpy(dta_ + at_name, name.data(), name.size());
     put16(dta_, at_index, static_cast<uint16_t>(i + 1));
     return 0;
   }
-  put16(dta_, at_index, static_cast<uint16_t>(entries.size()));
+  put16(dta_, at_index, static_cast<uint16_t>(count));
   return DOS_ERR_NO_MORE_FILES;
 }
 

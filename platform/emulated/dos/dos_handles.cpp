@@ -1,13 +1,7 @@
 // Handles: create, open, close, read, write and move the file pointer.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "dos/dos_files.h"
-#include "media/host_entries.h"
 #include "dos/dos_names.h"
 #include "machine.h"
 #include "platform/pc.h"
@@ -18,18 +12,6 @@ namespace {
 
 constexpr uint8_t attributes_kept =
     DOS_ATTR_READ_ONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_ARCHIVE;
-
-uint64_t host_size(int fd) {
-  struct stat info {};
-  return fstat(fd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
-}
-
-// Programs get the host's execute bits wherever they have read bits, so the
-// host can start them.
-void make_executable(int fd) {
-  struct stat info {};
-  if (fstat(fd, &info) == 0) fchmod(fd, info.st_mode | ((info.st_mode & 0444) >> 2));
-}
 
 // A transfer stays inside the segment of its far address.
 uint16_t within_segment(uint16_t offset, uint16_t count) {
@@ -50,74 +32,68 @@ DosFiles::Handle* DosFiles::file_handle(uint16_t handle) {
   return &handles_[handle];
 }
 
-uint16_t DosFiles::create(const char* name, uint16_t attributes, uint16_t* handle) {
-  if (activity_listener_) activity_listener_();
-  if (uint16_t fault = machine_.faults.take(Service::create)) return fault;
+// Both ways of making a handle end here: the medium opens the file.
+uint16_t DosFiles::open_handle(const ResolvedPath& path, OpenMode mode, uint8_t access,
+                               uint16_t* handle) {
   const int slot = free_handle();
   if (slot < 0) return DOS_ERR_TOO_MANY_OPEN;
+  const Drive* d = drive(path.drive);
+  const std::shared_ptr<Medium>& medium = d->media[d->current];
+  std::unique_ptr<MediumFile> file;
+  if (uint16_t error = medium->open(path.parts, path.name, mode, &file)) return error;
+  Handle& h = handles_[slot];
+  h = Handle{};
+  h.kind = Handle::Kind::file;
+  h.file = std::move(file);
+  h.medium = medium;
+  h.parts = path.parts;
+  h.name = path.name;
+  h.access = access;
+  h.drive = path.drive;
+  *handle = static_cast<uint16_t>(slot);
+  return 0;
+}
+
+uint16_t DosFiles::create(const char* name, uint16_t attributes, uint16_t* handle) {
+  machine_.observers.file_activity();
+  if (uint16_t fault = machine_.faults.take(Service::create)) return fault;
+  if (free_handle() < 0) return DOS_ERR_TOO_MANY_OPEN;
   ResolvedPath path;
   if (uint16_t error = resolve(name, PathUse::file, &path)) return error;
   if (path.name.empty()) return DOS_ERR_PATH_NOT_FOUND;
   if ((attributes & (DOS_ATTR_VOLUME | DOS_ATTR_DIRECTORY)) != 0) return DOS_ERR_ACCESS_DENIED;
   if (path.escapes || path.is_directory) return DOS_ERR_ACCESS_DENIED;
   if (write_protected(path.drive)) return DOS_ERR_WRITE_PROTECT;
-  if (path.exists && (attributes_of(path.host, false) & DOS_ATTR_READ_ONLY) != 0) {
+  if (path.exists && (path.entry.attributes & DOS_ATTR_READ_ONLY) != 0) {
     return DOS_ERR_ACCESS_DENIED;
   }
-  const bool program = dosname::is_executable(path.name);
-  const int fd =
-      ::open(path.host.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, program ? 0777 : 0666);
-  if (fd < 0) return host::dos_error(errno);
-  machine_.faults.release_space(path.drive, host_size(fd));
-  if (ftruncate(fd, 0) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return host::dos_error(error);
+  if (uint16_t error = open_handle(path, OpenMode::create, DOS_ACCESS_READ_WRITE, handle)) {
+    return error;
   }
-  if (program) make_executable(fd);
+  machine_.faults.release_space(path.drive, path.exists ? path.entry.size : 0);
   // DOS marks every new or rewritten file for the archive.
-  store_attributes(path.host, (attributes & attributes_kept) | DOS_ATTR_ARCHIVE, false);
-  Handle& h = handles_[slot];
-  h = Handle{};
-  h.kind = Handle::Kind::file;
-  h.fd = fd;
-  h.access = DOS_ACCESS_READ_WRITE;
-  h.drive = path.drive;
-  h.write_protected = false;
-  h.host = path.host;
-  *handle = static_cast<uint16_t>(slot);
+  medium_of(path.drive)->set_attributes(
+      path.parts, path.name, static_cast<uint8_t>((attributes & attributes_kept) | DOS_ATTR_ARCHIVE));
   return 0;
 }
 
 uint16_t DosFiles::open(const char* name, uint8_t access, uint16_t* handle) {
-  if (activity_listener_) activity_listener_();
+  machine_.observers.file_activity();
   if (uint16_t fault = machine_.faults.take(Service::open)) return fault;
   access &= 0x07;  // the bits above choose sharing and inheritance
   if (access > DOS_ACCESS_READ_WRITE) return DOS_ERR_BAD_ACCESS;
-  const int slot = free_handle();
-  if (slot < 0) return DOS_ERR_TOO_MANY_OPEN;
+  if (free_handle() < 0) return DOS_ERR_TOO_MANY_OPEN;
   ResolvedPath path;
   if (uint16_t error = resolve(name, PathUse::file, &path)) return error;
   if (path.is_directory) return DOS_ERR_ACCESS_DENIED;
   if (!path.exists) return DOS_ERR_FILE_NOT_FOUND;
-  if (access != DOS_ACCESS_READ && (attributes_of(path.host, false) & DOS_ATTR_READ_ONLY) != 0) {
+  if (access != DOS_ACCESS_READ && (path.entry.attributes & DOS_ATTR_READ_ONLY) != 0) {
     return DOS_ERR_ACCESS_DENIED;
   }
-  const int flags = access == DOS_ACCESS_READ    ? O_RDONLY
-                    : access == DOS_ACCESS_WRITE ? O_WRONLY
-                                                 : O_RDWR;
-  const int fd = ::open(path.host.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return host::dos_error(errno);
-  Handle& h = handles_[slot];
-  h = Handle{};
-  h.kind = Handle::Kind::file;
-  h.fd = fd;
-  h.access = access;
-  h.drive = path.drive;
-  h.write_protected = write_protected(path.drive);
-  h.host = path.host;
-  *handle = static_cast<uint16_t>(slot);
-  return 0;
+  const OpenMode mode = access == DOS_ACCESS_READ    ? OpenMode::read
+                        : access == DOS_ACCESS_WRITE ? OpenMode::write
+                                                     : OpenMode::read_write;
+  return open_handle(path, mode, access, handle);
 }
 
 uint16_t DosFiles::close(uint16_t handle) {
@@ -126,13 +102,13 @@ uint16_t DosFiles::close(uint16_t handle) {
   if (h == nullptr) return DOS_ERR_BAD_HANDLE;
   if (h->kind == Handle::Kind::file) {
     if (h->written) {
-      const uint16_t attributes = attributes_of(h->host, false);
-      if ((attributes & DOS_ATTR_ARCHIVE) == 0) {
-        store_attributes(h->host, attributes | DOS_ATTR_ARCHIVE, false);
+      const EntryInfo entry = h->medium->look_up(h->parts, h->name);
+      if (entry.kind == EntryKind::file && (entry.attributes & DOS_ATTR_ARCHIVE) == 0) {
+        h->medium->set_attributes(h->parts, h->name,
+                                  static_cast<uint8_t>(entry.attributes | DOS_ATTR_ARCHIVE));
       }
     }
     if (h->stamped) apply_stamp(*h);  // writes after 57h/01 do not change it
-    ::close(h->fd);
   }
   *h = Handle{};
   return 0;
@@ -147,19 +123,15 @@ uint16_t DosFiles::read(uint16_t handle, uint16_t segment, uint16_t offset, uint
   if (h->kind == Handle::Kind::device) return 0;  // no input waits on the devices
   if (h->access == DOS_ACCESS_WRITE) return DOS_ERR_ACCESS_DENIED;
   count = within_segment(offset, count);
-  if (uint16_t bad = machine_.faults.read_error(h->host, h->position, count)) return bad;
+  if (uint16_t bad = machine_.faults.read_error(h->file->where(), h->position, count)) {
+    return bad;
+  }
   uint8_t* target = machine_.memory.data() + far_linear(segment, offset);
   uint32_t done = 0;
-  while (done < count) {
-    const ssize_t n = pread(h->fd, target + done, count - done, h->position + done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && done == 0) return host::dos_error(errno);
-    if (n <= 0) break;  // the end, or an error after some bytes, which count
-    done += static_cast<uint32_t>(n);
-  }
+  if (uint16_t error = h->file->read(h->position, target, count, &done)) return error;
   h->position += done;
   *moved = static_cast<uint16_t>(done);
-  if (read_listener_) read_listener_();
+  machine_.observers.file_read();
   return 0;
 }
 
@@ -168,7 +140,7 @@ uint32_t DosFiles::allowed_growth(const Handle& file, uint32_t count) const {
   count = std::min<uint32_t>(count, 0xFFFFFFFFU - file.position);  // DOS files end at 4 GB
   const auto free = machine_.faults.free_space(file.drive);
   if (!free) return count;
-  const uint64_t end_allowed = host_size(file.fd) + *free;
+  const uint64_t end_allowed = file.file->size() + *free;
   if (end_allowed <= file.position) return 0;
   return static_cast<uint32_t>(std::min<uint64_t>(count, end_allowed - file.position));
 }
@@ -183,10 +155,10 @@ uint16_t DosFiles::write(uint16_t handle, uint16_t segment, uint16_t offset, uin
   const uint8_t* source = machine_.memory.data() + far_linear(segment, offset);
   if (h->kind == Handle::Kind::device) return write_device(handle, source, count, moved);
   if (h->access == DOS_ACCESS_READ) return DOS_ERR_ACCESS_DENIED;
-  if (h->write_protected) return DOS_ERR_WRITE_PROTECT;
-  const uint64_t size_before = host_size(h->fd);
+  if (h->medium->write_protected()) return DOS_ERR_WRITE_PROTECT;
+  const uint64_t size_before = h->file->size();
   if (count == 0) {  // DOS cuts or extends the file to the file pointer
-    if (ftruncate(h->fd, h->position) != 0) return host::dos_error(errno);
+    if (uint16_t error = h->file->resize(h->position)) return error;
     if (h->position < size_before) {
       machine_.faults.release_space(h->drive, size_before - h->position);
     } else {
@@ -197,15 +169,8 @@ uint16_t DosFiles::write(uint16_t handle, uint16_t segment, uint16_t offset, uin
   }
   const uint32_t allowed = allowed_growth(*h, count);
   uint32_t done = 0;
-  while (done < allowed) {
-    const ssize_t n = pwrite(h->fd, source + done, allowed - done, h->position + done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == ENOSPC) break;  // a full disk writes what fits
-    if (n < 0) {
-      if (done == 0) return host::dos_error(errno);
-      break;
-    }
-    done += static_cast<uint32_t>(n);
+  if (allowed > 0) {
+    if (uint16_t error = h->file->write(h->position, source, allowed, &done)) return error;
   }
   const uint64_t end = static_cast<uint64_t>(h->position) + done;
   if (end > size_before) machine_.faults.use_space(h->drive, end - size_before);
@@ -235,7 +200,7 @@ uint16_t DosFiles::seek(uint16_t handle, uint8_t origin, uint32_t distance, uint
   }
   uint32_t base = 0;
   if (origin == DOS_SEEK_CURRENT) base = h->position;
-  if (origin == DOS_SEEK_END) base = static_cast<uint32_t>(host_size(h->fd));
+  if (origin == DOS_SEEK_END) base = static_cast<uint32_t>(h->file->size());
   // The distance is a signed 32-bit number; DOS lets the sum wrap.
   h->position = base + distance;
   *position = h->position;

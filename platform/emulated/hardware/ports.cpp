@@ -5,7 +5,8 @@
 namespace emu {
 
 Ports::Ports(Machine& machine)
-    : crt_status_port_(machine.config().adapter == Adapter::mono ? 0x3BA : 0x3DA) {}
+    : machine_(machine),
+      crt_status_port_(machine.config().adapter == Adapter::mono ? 0x3BA : 0x3DA) {}
 
 uint8_t Ports::in(uint16_t port) {
   ++reads_[port];
@@ -95,7 +96,7 @@ void Ports::write_system_control(uint8_t value) {
   if (was_on && !speaker_on()) {
     ToneEvent tone{timer2_divisor_, TIMER_CLOCK_HZ / timer2_divisor_};
     tones_.push_back(tone);
-    if (tone_callback_) tone_callback_(tone);
+    machine_.observers.tone(tone);
   }
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <vector>
 
@@ -66,17 +65,15 @@ class Ports {
   // Forgets the counts, the write log and the tones, for long runs.
   void clear_history();
 
-  // Every tone so far, and a hook that hears each as it ends.
+  // Every tone so far; the machine's observers hear each as it ends.
   const std::vector<ToneEvent>& tones() const { return tones_; }
-  void set_tone_callback(std::function<void(const ToneEvent&)> callback) {
-    tone_callback_ = std::move(callback);
-  }
 
  private:
   void write_timer_control(uint8_t value);
   void write_timer2(uint8_t value);
   void write_system_control(uint8_t value);
 
+  Machine& machine_;
   uint16_t crt_status_port_;
   uint8_t crt_status_ = 0x01;  // turned over before each read
   uint8_t colour_select_ = 0;
@@ -91,7 +88,6 @@ class Ports {
   uint32_t timer2_divisor_ = 65536;
 
   std::vector<ToneEvent> tones_;
-  std::function<void(const ToneEvent&)> tone_callback_;
 
   bool interrupts_enabled_ = true;
   uint64_t cli_count_ = 0;

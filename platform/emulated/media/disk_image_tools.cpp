@@ -92,7 +92,7 @@ Result run(const std::vector<std::string>& argv, const std::vector<std::string>&
                                    pointers(args).data(), pointers(environment).data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
-    result.err = argv.front() + ": " + std::strerror(spawned) + " (is mtools installed?)";
+    result.err = argv.front() + ": " + std::strerror(spawned) + " (is it installed?)";
     return result;
   }
   out.close_end(1);

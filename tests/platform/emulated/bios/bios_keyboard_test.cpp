@@ -8,11 +8,11 @@
 namespace {
 
 // Hands out a list of keys one at a time and records how it was asked.
-struct ListSource : emu::KeySource {
+struct ListSource : emu::MachineObserver {
   std::vector<uint16_t> keys;
   std::vector<bool> asked;  // the wait flag of each request
   std::size_t next = 0;
-  bool supply(emu::BiosKeyboard& keyboard, bool wait) override {
+  bool supply_keys(emu::BiosKeyboard& keyboard, bool wait) override {
     asked.push_back(wait);
     if (next == keys.size()) return false;
     keyboard.push(keys[next++]);
@@ -71,7 +71,7 @@ TEST(BiosKeyboard, SourceIsAskedOnlyWhenTheBufferIsEmpty) {
   emu::Machine machine({});
   ListSource source;
   source.keys = {0x1E61, 0x3062};
-  machine.keyboard.set_source(&source);
+  emu::Observing observing(machine.observers, source);
   machine.keyboard.push(0x011B);
   EXPECT_EQ(bios_key_wait(), 0x011B);
   EXPECT_TRUE(source.asked.empty());
@@ -87,8 +87,12 @@ TEST(BiosKeyboard, SourceIsAskedOnlyWhenTheBufferIsEmpty) {
 
 TEST(BiosKeyboard, WaitHookRunsWhenTheProgramStartsToWait) {
   emu::Machine machine({});
-  int waits = 0;
-  machine.keyboard.set_wait_hook([&waits] { ++waits; });
+  struct Waits : emu::MachineObserver {
+    int count = 0;
+    void key_wait() override { ++count; }
+  } heard;
+  emu::Observing observing(machine.observers, heard);
+  const int& waits = heard.count;
   machine.keyboard.push(0x1E61);
   bios_key_wait();  // a key was there: no wait
   EXPECT_EQ(waits, 0);

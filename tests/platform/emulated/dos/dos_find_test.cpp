@@ -164,9 +164,12 @@ TEST_F(DosFind, EachScanAfterTheFirstInsertsTheNextDiskette) {
   write_file(one / "FIRST.TXT", "1");
   write_file(two / "SECOND.TXT", "2");
   start({{'A', {one, two}}, {'C', {disk()}}});
-  std::vector<std::pair<char, size_t>> changes;
-  machine->files.set_medium_listener(
-      [&](char drive, size_t medium) { changes.emplace_back(drive, medium); });
+  struct Changes : emu::MachineObserver {
+    std::vector<std::pair<char, size_t>> list;
+    void medium_changed(char drive, size_t medium) override { list.emplace_back(drive, medium); }
+  } heard;
+  emu::Observing observing(machine->observers, heard);
+  const auto& changes = heard.list;
   dos_set_dta(area);
 
   EXPECT_EQ(scan("A:*.*", 0), (Names{"FIRST.TXT"}));

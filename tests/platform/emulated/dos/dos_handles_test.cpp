@@ -161,15 +161,21 @@ TEST_F(DosHandles, WriteProtectedMediaRefuseChanges) {
   EXPECT_FALSE(fs::exists(disk() / "NEW.TXT"));
 }
 
-TEST_F(DosHandles, EveryReadThatSucceedsTellsTheReadListener) {
+TEST_F(DosHandles, EveryReadThatSucceedsIsHeard) {
   write_file(disk() / "DATA.TXT", "0123456789");
   const uint16_t handle = open("DATA.TXT");
-  std::vector<uint32_t> positions;
-  machine->files.set_read_listener([&] {
-    uint32_t position = 0;
-    EXPECT_EQ(dos_seek(handle, DOS_SEEK_CURRENT, 0, &position), 0);
-    positions.push_back(position);
-  });
+  struct Reads : emu::MachineObserver {
+    uint16_t handle = 0;
+    std::vector<uint32_t> positions;
+    void file_read() override {
+      uint32_t position = 0;
+      EXPECT_EQ(dos_seek(handle, DOS_SEEK_CURRENT, 0, &position), 0);
+      positions.push_back(position);
+    }
+  } reads;
+  reads.handle = handle;
+  emu::Observing observing(machine->observers, reads);
+  const std::vector<uint32_t>& positions = reads.positions;
   EXPECT_EQ(read_text(handle, 4), "0123");
   EXPECT_EQ(read_text(handle, 20), "456789");
   EXPECT_EQ(read_text(handle, 5), "");  // the end is a read too
@@ -179,9 +185,13 @@ TEST_F(DosHandles, EveryReadThatSucceedsTellsTheReadListener) {
   dos_close(handle);
 }
 
-TEST_F(DosHandles, EveryOpenAndCreateTellsTheActivityListener) {
-  int calls = 0;
-  machine->files.set_activity_listener([&calls] { ++calls; });
+TEST_F(DosHandles, EveryOpenAndCreateIsHeardAsActivity) {
+  struct Activity : emu::MachineObserver {
+    int calls = 0;
+    void file_activity() override { ++calls; }
+  } activity;
+  emu::Observing observing(machine->observers, activity);
+  const int& calls = activity.calls;
   const uint16_t created = create("NEW.TXT");
   const uint16_t opened = open("NEW.TXT");
   uint16_t handle = 0;

@@ -30,8 +30,12 @@ class MediumChange : public ::testing::Test {
 
 TEST_F(MediumChange, EachScanAfterTheFirstTakesTheNextDiskette) {
   emu::Machine machine(config);
-  std::vector<size_t> changes;
-  machine.files.set_medium_listener([&](char, size_t medium) { changes.push_back(medium); });
+  struct Changes : emu::MachineObserver {
+    std::vector<size_t> list;
+    void medium_changed(char, size_t medium) override { list.push_back(medium); }
+  } heard;
+  emu::Observing observing(machine.observers, heard);
+  const std::vector<size_t>& changes = heard.list;
   EXPECT_EQ(scan(), "ONE.TXT");
   EXPECT_EQ(scan(), "TWO.TXT");
   EXPECT_EQ(scan(), "ONE.TXT");  // after the last, the first again

@@ -52,8 +52,12 @@ TEST(Ports, ColourSelectKeepsWhatWasWritten) {
 
 TEST(Ports, SpeakerOnAndOffMakesOneToneAtTheTimersFrequency) {
   emu::Machine machine({});
-  std::vector<emu::ToneEvent> heard;
-  machine.ports.set_tone_callback([&heard](const emu::ToneEvent& tone) { heard.push_back(tone); });
+  struct Tones : emu::MachineObserver {
+    std::vector<emu::ToneEvent> list;
+    void tone(const emu::ToneEvent& tone) override { list.push_back(tone); }
+  } tones;
+  emu::Observing observing(machine.observers, tones);
+  const std::vector<emu::ToneEvent>& heard = tones.list;
   sound(1331);
   sound(0);  // a divisor of 0 counts 65536 clocks
   ASSERT_EQ(machine.ports.tones().size(), 2u);

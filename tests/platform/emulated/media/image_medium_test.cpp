@@ -166,15 +166,15 @@ TEST_F(ImageMedium, ImagesAndFoldersTakeTurnsInOneDrive) {
   EXPECT_EQ(names().size(), 3u);
 }
 
-TEST_F(ImageMedium, TheReadOutGoesWithTheMachineOrOnRelease) {
+// An image's files are kept in memory: nothing of them is on the host for a
+// signal or an exec to leave behind.
+TEST_F(ImageMedium, LeavesNoCopyOnTheHostWhileInTheDrive) {
   {
     emu::Machine machine(drive_a({image_, image_}));
-    EXPECT_EQ(temp_.read_outs(), 2u);
-    machine.files.release_images();  // before the process is replaced
     EXPECT_EQ(temp_.read_outs(), 0u);
-    EXPECT_TRUE(scan(machine, "A:*.*", 0).empty());
+    EXPECT_EQ(scan(machine, "A:*.*", 0).size(), 3u);
+    EXPECT_EQ(temp_.read_outs(), 0u);
   }
-  { emu::Machine machine(drive_a({image_})); }
   EXPECT_EQ(temp_.read_outs(), 0u);
 }
 
