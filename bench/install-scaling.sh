@@ -78,6 +78,7 @@ for count in "${counts[@]}"; do
     install_ns=$(printf '%s\n' "${installs[@]}" | median)
     copy_ns=$(printf '%s\n' "${copies[@]}" | median)
     per_file[$count-$dest]=$(awk -v t="$install_ns" -v n="$count" 'BEGIN {printf "%.1f", t / n / 1e3}')
+    per_file[$count-$dest-cp]=$(awk -v t="$copy_ns" -v n="$count" 'BEGIN {printf "%.1f", t / n / 1e3}')
     printf '%8s %6s %14s %14s %9s\n' "$count" "$dest" "${per_file[$count-$dest]}" \
       "$(awk -v t="$copy_ns" -v n="$count" 'BEGIN {printf "%.1f", t / n / 1e3}')" \
       "$(awk -v a="$install_ns" -v b="$copy_ns" 'BEGIN {printf "%.2f", a / b}')"
@@ -92,4 +93,7 @@ r=$(ratio "$last-empty" "$first-empty")
 echo "per file, $last against $first files: $r (goal: at most 1.3, $(verdict "$r" 1.3))"
 r=$(ratio "$last-full" "$last-empty")
 echo "per file, full against empty destination at $last: $r (goal: at most 1.3, $(verdict "$r" 1.3))"
-echo "(1,000 files against cp -p: the ratio column of the 1000 rows; goal at most 4)"
+if [ -n "${per_file[1000-empty]:-}" ]; then
+  r=$(ratio 1000-empty 1000-empty-cp)
+  echo "1,000 files against cp -p: $r (goal: at most 4, $(verdict "$r" 4))"
+fi

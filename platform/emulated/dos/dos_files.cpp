@@ -134,6 +134,7 @@ unsigned DosFiles::open_file_count() const {
 uint16_t DosFiles::resolve(std::string_view dos_path, PathUse use, ResolvedPath* out) const {
   ResolvedPath path;
   if (uint16_t error = resolve_parts(dos_path, use, &path)) return error;
+  medium_of(path.drive)->next_call();
   if (uint16_t error = map_to_host(&path)) return error;
   *out = std::move(path);
   return 0;
@@ -179,7 +180,7 @@ uint16_t DosFiles::resolve_parts(std::string_view text, PathUse use, ResolvedPat
 // anything outside itself.
 uint16_t DosFiles::map_to_host(ResolvedPath* path) const {
   Medium* medium = medium_of(path->drive);
-  if (!medium->present() || medium->list(path->parts) == nullptr) return DOS_ERR_PATH_NOT_FOUND;
+  if (!medium->present() || !medium->has_directory(path->parts)) return DOS_ERR_PATH_NOT_FOUND;
   path->exists = true;
   path->is_directory = true;
   if (path->name.empty() || dosname::has_wildcards(path->name)) {

@@ -104,6 +104,7 @@ uint16_t DosFiles::fill_transfer_area(uint32_t start) {
   ResolvedPath directory;
   directory.drive = searches_[search].first;
   directory.parts = searches_[search].second;
+  if (Medium* medium = medium_of(directory.drive)) medium->next_call();
   if (dta_[at_drive] != directory.drive - 'A' + 1 || drive(directory.drive) == nullptr ||
       dta_[at_medium] != current_medium(directory.drive) || map_to_host(&directory) != 0) {
     return DOS_ERR_NO_MORE_FILES;  // the diskette changed or the directory is gone

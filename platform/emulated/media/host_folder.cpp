@@ -118,9 +118,8 @@ bool HostFolder::set_write_protected(bool protect) {
   return true;
 }
 
-bool HostFolder::present() const {
-  std::error_code error;
-  return fs::is_directory(root_, error);
+bool HostFolder::present() {
+  return fresh(root_, {}) != nullptr;
 }
 
 bool HostFolder::same_stamp(const Directory& d, const struct stat& info) {
@@ -137,12 +136,17 @@ void HostFolder::take_stamp(Directory& d, const struct stat& info) {
 
 // The kept listing of a host directory, read again when the host changed it.
 HostFolder::Directory* HostFolder::fresh(const fs::path& host, const MediumPath& dir) {
+  if (auto it = directories_.find(dir);
+      it != directories_.end() && it->second.checked == call_ && it->second.host == host) {
+    return &it->second;
+  }
   struct stat info {};
   if (stat(host.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     directories_.erase(dir);
     return nullptr;
   }
   Directory& d = directories_[dir];
+  d.checked = call_;
   if (d.host != host || !same_stamp(d, info)) {
     d.host = host;
     take_stamp(d, info);  // taken first: a change while reading shows next time

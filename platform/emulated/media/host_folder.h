@@ -5,9 +5,9 @@
 // "0xNN", read-only also as the lack of the owner's write permission.
 //
 // Each directory's listing is read once and kept, with the directory's
-// identity and change times: every use checks those with one stat, and
-// reads the listing again when the host changed it (a diskette swapped by
-// hand, a file added by another program). The medium's own creations are
+// identity and change times: the first use in each DOS call checks those
+// with one stat, and reads the listing again when the host changed it (a
+// diskette swapped by hand, a file added by another program). The medium's own creations are
 // entered in the kept listing, so a directory of many files costs the same
 // per service as one of few.
 #pragma once
@@ -31,7 +31,9 @@ class HostFolder : public Medium {
 
   bool write_protected() const override { return write_protected_; }
   bool set_write_protected(bool protect) override;
-  bool present() const override;
+  bool present() override;
+  void next_call() override { ++call_; }
+  bool has_directory(const MediumPath& dir) override { return directory(dir) != nullptr; }
   const std::vector<std::string>* list(const MediumPath& dir) override;
   EntryInfo look_up(const MediumPath& dir, const std::string& name) override;
   uint16_t open(const MediumPath& dir, const std::string& name, OpenMode mode,
@@ -55,6 +57,7 @@ class HostFolder : public Medium {
   struct Directory {
     std::filesystem::path host;
     struct timespec modified {}, changed {};
+    uint64_t checked = 0;  // the call in which the stamp was last compared
     ino_t inode = 0;
     dev_t device = 0;
     std::unordered_map<std::string, std::vector<Candidate>> by_name;  // in host name order
@@ -79,6 +82,7 @@ class HostFolder : public Medium {
   std::map<MediumPath, Directory> directories_;
   std::map<std::filesystem::path, uint8_t> attribute_fallback_;  // no extended attributes
   unsigned directory_reads_ = 0;
+  uint64_t call_ = 1;
 };
 
 }  // namespace emu

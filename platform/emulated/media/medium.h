@@ -62,8 +62,13 @@ class Medium {
   virtual bool write_protected() const = 0;
   virtual bool set_write_protected(bool protect) = 0;
   // True while the medium can be read at all (a host folder that is there).
-  virtual bool present() const = 0;
+  virtual bool present() = 0;
+  // DOS starts another service: what the medium checked of its storage
+  // before may have changed since (by the host, between calls).
+  virtual void next_call() {}
 
+  // True when dir is a directory of the medium.
+  virtual bool has_directory(const MediumPath& dir) = 0;
   // The DOS names of a directory's files and subdirectories, in name order;
   // nullptr when dir is no directory. Valid until the next call on the
   // medium.

@@ -26,7 +26,8 @@ class MemoryMedium : public Medium {
 
   bool write_protected() const override { return write_protected_; }
   bool set_write_protected(bool protect) override;
-  bool present() const override { return true; }
+  bool present() override { return true; }
+  bool has_directory(const MediumPath& dir) override { return directory(dir) != nullptr; }
   const std::vector<std::string>* list(const MediumPath& dir) override;
   EntryInfo look_up(const MediumPath& dir, const std::string& name) override;
   uint16_t open(const MediumPath& dir, const std::string& name, OpenMode mode,
