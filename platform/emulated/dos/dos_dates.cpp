@@ -1,6 +1,7 @@
 #include "dos/dos_dates.h"
 
 #include "dos/dos_files.h"
+#include "host_calendar.h"
 #include "machine.h"
 #include "platform/pc.h"
 
@@ -9,28 +10,19 @@ namespace emu {
 namespace dosdate {
 
 Words from_host(std::time_t time) {
-  std::tm local{};
-  localtime_r(&time, &local);
-  const int year = local.tm_year + 1900;
-  if (year < 1980) return {0, (0 << 9) | (1 << 5) | 1};
-  if (year > 2107) return {(23 << 11) | (59 << 5) | 29, (127 << 9) | (12 << 5) | 31};
+  const CalendarTime local = calendar_time(time);
+  if (local.year < 1980) return {0, (0 << 9) | (1 << 5) | 1};
+  if (local.year > 2107) return {(23 << 11) | (59 << 5) | 29, (127 << 9) | (12 << 5) | 31};
   const auto time_word =
-      static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+      static_cast<uint16_t>((local.hour << 11) | (local.minute << 5) | (local.second / 2));
   const auto date_word =
-      static_cast<uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+      static_cast<uint16_t>(((local.year - 1980) << 9) | (local.month << 5) | local.day);
   return {time_word, date_word};
 }
 
 std::time_t to_host(Words words) {
-  std::tm local{};
-  local.tm_year = (words.date >> 9) + 80;
-  local.tm_mon = ((words.date >> 5) & 0x0F) - 1;
-  local.tm_mday = words.date & 0x1F;
-  local.tm_hour = words.time >> 11;
-  local.tm_min = (words.time >> 5) & 0x3F;
-  local.tm_sec = (words.time & 0x1F) * 2;
-  local.tm_isdst = -1;  // whatever daylight saving time says for that day
-  return std::mktime(&local);
+  return host_time({(words.date >> 9) + 1980, (words.date >> 5) & 0x0F, words.date & 0x1F,
+                    words.time >> 11, (words.time >> 5) & 0x3F, (words.time & 0x1F) * 2});
 }
 
 }  // namespace dosdate

@@ -3,6 +3,7 @@
 
 #include "dos/dos_dates.h"
 #include "dos_fixture.h"
+#include "host_calendar.h"
 
 namespace fs = std::filesystem;
 using qz5test::write_file;
@@ -72,14 +73,13 @@ TEST_F(DosAttributes, FileTimeIsSetInLocalTimeAndSurvivesLaterWrites) {
   ASSERT_EQ(dos_close(handle), 0);
   struct stat info {};
   ASSERT_EQ(stat((disk() / "STAMP.TXT").c_str(), &info), 0);
-  std::tm local{};
-  localtime_r(&info.st_mtime, &local);
-  EXPECT_EQ(local.tm_year, 89);
-  EXPECT_EQ(local.tm_mon, 5);
-  EXPECT_EQ(local.tm_mday, 15);
-  EXPECT_EQ(local.tm_hour, 14);
-  EXPECT_EQ(local.tm_min, 30);
-  EXPECT_EQ(local.tm_sec, 46);
+  const emu::CalendarTime local = emu::calendar_time(info.st_mtime);
+  EXPECT_EQ(local.year, 1989);
+  EXPECT_EQ(local.month, 6);
+  EXPECT_EQ(local.day, 15);
+  EXPECT_EQ(local.hour, 14);
+  EXPECT_EQ(local.minute, 30);
+  EXPECT_EQ(local.second, 46);
   const auto words = emu::dosdate::from_host(info.st_mtime);
   EXPECT_EQ(words.time, time);
   EXPECT_EQ(words.date, date);
@@ -87,16 +87,9 @@ TEST_F(DosAttributes, FileTimeIsSetInLocalTimeAndSurvivesLaterWrites) {
 }
 
 TEST_F(DosAttributes, HostTimesOutsideDosRangeAreHeldAtItsEnds) {
-  std::tm early{};
-  early.tm_year = 70;
-  early.tm_mday = 2;
-  early.tm_isdst = -1;
-  const auto first = emu::dosdate::from_host(std::mktime(&early));
+  const auto first = emu::dosdate::from_host(emu::host_time({1970, 1, 2, 0, 0, 0}));
   EXPECT_EQ(first.date, (0 << 9) | (1 << 5) | 1);
   EXPECT_EQ(first.time, 0);
-  std::tm late{};
-  late.tm_year = 250;
-  late.tm_mday = 1;
-  late.tm_isdst = -1;
-  EXPECT_EQ(emu::dosdate::from_host(std::mktime(&late)).date, (127 << 9) | (12 << 5) | 31);
+  EXPECT_EQ(emu::dosdate::from_host(emu::host_time({2150, 1, 1, 0, 0, 0})).date,
+            (127 << 9) | (12 << 5) | 31);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dos_fixture.h"
+#include "host_calendar.h"
 
 namespace fs = std::filesystem;
 using qz5test::write_file;
@@ -40,15 +41,7 @@ using Names = std::vector<std::string>;
 TEST_F(DosFind, TheTransferAreaHasDosLayout) {
   write_file(disk() / "data.bin", std::string(70000, 'd'));
   ASSERT_EQ(dos_set_attributes("DATA.BIN", DOS_ATTR_READ_ONLY | DOS_ATTR_ARCHIVE), 0);
-  std::tm when{};
-  when.tm_year = 105;
-  when.tm_mon = 2;
-  when.tm_mday = 7;
-  when.tm_hour = 9;
-  when.tm_min = 8;
-  when.tm_sec = 31;
-  when.tm_isdst = -1;
-  const timespec times[2] = {{0, UTIME_OMIT}, {std::mktime(&when), 0}};
+  const timespec times[2] = {{0, UTIME_OMIT}, {emu::host_time({2005, 3, 7, 9, 8, 31}), 0}};
   utimensat(AT_FDCWD, (disk() / "data.bin").c_str(), times, 0);
 
   std::memset(area, 0xAA, sizeof area);
