@@ -87,7 +87,9 @@ TerminalSession::TerminalSession() {
   nonl();
   keypad(stdscr, FALSE);
   keep_signals_only(0);
-  install_terminal_signals(capability("sgr0") + capability("cnorm") + capability("rmcup"));
+  // Out of line drawing too: a signal may come in the middle of a frame.
+  install_terminal_signals(capability("rmacs") + capability("sgr0") + capability("cnorm") +
+                           capability("rmcup"));
   std::set_terminate(restore_and_terminate);
 }
 
