@@ -7,6 +7,7 @@
 
 #include "cp437.h"
 #include "narrow_glyphs.h"
+#include "terminal_type.h"
 
 namespace frontend {
 
@@ -24,11 +25,6 @@ attr_t curses_attributes(const CellStyle& style) {
   return attributes;
 }
 
-std::string capability(const char* name) {
-  const char* value = tigetstr(name);
-  return value == nullptr || value == reinterpret_cast<const char*>(-1) ? std::string() : value;
-}
-
 // Whether the locale's own character set has the character, as one byte.
 bool locale_has(char32_t character) {
   return std::wctob(static_cast<wint_t>(character)) != EOF;
@@ -40,7 +36,7 @@ Display::Display(bool monochrome, bool utf8)
     : monochrome_(monochrome),
       utf8_(utf8),
       colours_(!monochrome && has_colors() ? COLORS : 0),
-      line_drawing_(capability("acsc")) {}
+      line_drawing_(terminal_capability("acsc")) {}
 
 short Display::colour_pair(int foreground, int background) {
   if (colours_ == 0) return 0;

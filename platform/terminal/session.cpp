@@ -28,11 +28,6 @@ bool window_size(int fd, int* rows, int* columns) {
   return true;
 }
 
-std::string capability(const char* name) {
-  char* value = tigetstr(name);
-  return value == nullptr || value == reinterpret_cast<char*>(-1) ? std::string() : value;
-}
-
 // Ctrl-C and the like stay signals; the keys Ctrl-O, Ctrl-S, Ctrl-Q and
 // Ctrl-V reach the program instead of the terminal driver.
 void keep_signals_only(int fd) {
@@ -88,8 +83,8 @@ TerminalSession::TerminalSession() {
   keypad(stdscr, FALSE);
   keep_signals_only(0);
   // Out of line drawing too: a signal may come in the middle of a frame.
-  install_terminal_signals(capability("rmacs") + capability("sgr0") + capability("cnorm") +
-                           capability("rmcup"));
+  install_terminal_signals(terminal_capability("rmacs") + terminal_capability("sgr0") +
+                           terminal_capability("cnorm") + terminal_capability("rmcup"));
   std::set_terminate(restore_and_terminate);
 }
 

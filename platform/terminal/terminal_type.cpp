@@ -14,12 +14,12 @@ namespace {
 
 constexpr const char* kHeadlessHint = "run headless with --keys";
 
-bool has_string(const char* name) {
-  const char* value = tigetstr(name);
-  return value != nullptr && value != reinterpret_cast<const char*>(-1) && *value != 0;
-}
-
 }  // namespace
+
+std::string terminal_capability(const char* name) {
+  const char* value = tigetstr(name);
+  return value == nullptr || value == reinterpret_cast<const char*>(-1) ? std::string() : value;
+}
 
 void check_terminal_type(const char* term) {
   if (term == nullptr || *term == 0) {
@@ -34,7 +34,7 @@ void check_terminal_type(const char* term) {
   }
   // A hard-copy terminal, or one without cursor addressing, can't redraw
   // a screen in place.
-  const bool places_cursor = has_string("cup") && tigetflag("hc") <= 0;
+  const bool places_cursor = !terminal_capability("cup").empty() && tigetflag("hc") <= 0;
   del_curterm(cur_term);
   if (!places_cursor) throw TerminalError(named + " can't place the cursor; " + kHeadlessHint);
 }
