@@ -1,34 +1,37 @@
 // Which diskette a drive's next scan finds, told before the scan.
 #include <gtest/gtest.h>
 
-#include "dos_fixture.h"
+#include <filesystem>
+
+#include "machine.h"
+#include "platform/pc.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class DosNextScan : public DosTest {
- protected:
-  uint8_t area[128] = {};
-};
-
-TEST_F(DosNextScan, TellsWhatEachScanFindsAndAHandChangeKeepsTheDiskette) {
-  const fs::path one = temp.path() / "disk1", two = temp.path() / "disk2",
-                 three = temp.path() / "disk3";
+TEST(DosNextScan, TellsWhatEachScanFindsAndAHandChangeKeepsTheDiskette) {
+  const qz5test::TempDir temp;
+  const fs::path one = temp / "disk1", two = temp / "disk2", three = temp / "disk3";
   for (const fs::path& dir : {one, two, three}) fs::create_directories(dir);
-  start({{'A', {one, two, three}}, {'B', {one}}, {'C', {disk()}}});
+  emu::MachineConfig config;
+  config.drives = {{'A', {one, two, three}}, {'B', {one}}, {'C', {temp.path()}}};
+  emu::Machine machine(config);
+  uint8_t area[128] = {};
   dos_set_dta(area);
-  auto& files = machine->files;
+  auto& files = machine.files;
   // Each step: a scan of A: or the user's change by hand, then what the
   // drive holds and what its next scan will find.
   const struct {
     bool scan;
     size_t current, next;
   } steps[] = {
-      {true, 0, 1},                 // the first scan keeps the first diskette
-      {true, 1, 2},                 // later ones move on by themselves
-      {false, 2, 2},                // a change by hand: the next scan keeps it
-      {true, 2, 0},  {true, 0, 1},  // after the last, the first again
+      {true, 0, 1},   // the first scan keeps the first diskette
+      {true, 1, 2},   // later ones move on by themselves
+      {false, 2, 2},  // a change by hand: the next scan keeps it
+      {true, 2, 0},
+      {true, 0, 1},  // after the last, the first again
   };
   EXPECT_EQ(files.medium_at_next_scan('A'), 0u);  // nothing read yet
   for (const auto& step : steps) {
