@@ -32,10 +32,9 @@ bool locale_has(char32_t character) {
 
 }  // namespace
 
-Display::Display(bool monochrome, bool utf8)
-    : monochrome_(monochrome),
-      utf8_(utf8),
-      colours_(!monochrome && has_colors() ? COLORS : 0),
+Display::Display(Mode mode)
+    : mode_(mode),
+      colours_(mode.colours && has_colors() ? COLORS : 0),
       line_drawing_(terminal_capability("acsc")) {}
 
 short Display::colour_pair(int foreground, int background) {
@@ -56,7 +55,7 @@ void Display::draw_cell(int line, int column, uint8_t character, const CellStyle
   const short pair = colour_pair(style.foreground, style.background);
   const char32_t glyph = style.invisible ? U' ' : emu::cp437_to_unicode(character);
   const NarrowGlyph narrow = narrow_glyph(style.invisible ? ' ' : character);
-  if (utf8_ || (glyph >= 0x80 && narrow.line_drawing == 0 && locale_has(glyph))) {
+  if (mode_.utf8 || (glyph >= 0x80 && narrow.line_drawing == 0 && locale_has(glyph))) {
     const wchar_t text[2] = {static_cast<wchar_t>(glyph), 0};
     cchar_t cell;
     setcchar(&cell, text, attributes, pair, nullptr);
@@ -75,7 +74,7 @@ void Display::draw_cells(const emu::BiosVideo& video) {
     for (int column = 0; column < kColumns; ++column) {
       const uint8_t attribute = video.attr_at(row, column);
       const CellStyle style =
-          monochrome_ ? mono_cell_style(attribute) : colour_cell_style(attribute, colours_);
+          mode_.monochrome ? mono_cell_style(attribute) : colour_cell_style(attribute, colours_);
       draw_cell(origin_.row + row, origin_.column + column, video.char_at(row, column), style);
     }
   }

@@ -17,11 +17,13 @@ namespace frontend {
 
 class Display {
  public:
-  // monochrome: the monochrome adapter's styles instead of colours (the
-  // adapter is one, or the terminal shows no colours). utf8: the glyphs in
-  // Unicode; otherwise in the terminal's line drawing, the locale's own
-  // characters and ASCII.
-  Display(bool monochrome, bool utf8);
+  struct Mode {
+    bool monochrome;  // the monochrome adapter's styles instead of colours
+    bool colours;     // whether colours may be used at all
+    bool utf8;        // glyphs in Unicode; otherwise in the terminal's line
+                      // drawing, the locale's own characters and ASCII
+  };
+  explicit Display(Mode mode);
   // Draws the screen and the status line and updates the terminal. A
   // terminal smaller than 80 x 25 shows a message instead.
   void draw(const emu::BiosVideo& video, const std::string& status);
@@ -33,8 +35,7 @@ class Display {
   void draw_too_small();
   short colour_pair(int foreground, int background);
 
-  bool monochrome_;
-  bool utf8_;
+  Mode mode_;
   int colours_;
   std::string line_drawing_;  // the terminal's acsc capability
   ScreenOrigin origin_{0, 0, false};

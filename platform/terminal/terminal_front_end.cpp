@@ -21,8 +21,8 @@ TerminalFrontEnd::TerminalFrontEnd(emu::Machine& machine)
     : machine_(machine),
       // Without colours the screen takes the monochrome adapter's styles, so
       // that reverse video still shows the field being edited.
-      display_(machine.config().adapter == emu::Adapter::mono || !session_.colours(),
-               session_.utf8()),
+      display_({machine.config().adapter == emu::Adapter::mono || !session_.colours(),
+                session_.colours(), session_.utf8()}),
       keys_(session_.input_fd(), {[this] {
                                     if (hot_key_drive_ != 0)
                                       machine_.files.insert_next_medium(hot_key_drive_);
