@@ -3,7 +3,20 @@
 # with the argument /noe, once the files are in. It finds the DOS drive that
 # holds it through the QZ5_DRIVE_<letter> variables of the installer's
 # environment and lists what was installed.
-here=$(cd "$(dirname "$0")" && pwd -P)
+here=$(cd "$(dirname "$0")" 2>/dev/null && pwd -P)
+# Started from inside a disk image: the drive's variable names the image,
+# which mtools reads.
+for var in $(env | sed -n 's/^\(QZ5_DRIVE_[A-Z]\)=.*/\1/p'); do
+  eval "root=\$$var"
+  [ -f "$root" ] || continue
+  dir=$(MTOOLSRC=/dev/null mdir -b -/ -i "$root" ::/ 2>/dev/null | sed -n 's|^\(::/.*\)/SETUPQZ\.COM$|\1|p' | head -n 1)
+  [ -n "$dir" ] || continue
+  echo "QZ5 setup, started with: $*"
+  echo "QZ5 is installed in ${var#QZ5_DRIVE_}:$(printf '%s' "${dir#::}" | tr '/' '\\') (on this host: in the image $root)"
+  echo "Installed files:"
+  MTOOLSRC=/dev/null mdir -i "$root" "$dir" | sed -n 's/^\([A-Z0-9_~-]\{1,8\}\) \{1,\}\([A-Z0-9]\{0,3\}\) \{1,\}\([0-9]\{1,\}\) /\1.\2 \3 /p'
+  exit 0
+done
 where=""
 for var in $(env | sed -n 's/^\(QZ5_DRIVE_[A-Z]\)=.*/\1/p'); do
   eval "root=\$$var"

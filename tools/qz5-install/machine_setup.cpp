@@ -1,5 +1,7 @@
 #include "machine_setup.h"
 
+#include "image_drives.h"
+
 namespace launcher {
 
 namespace {
@@ -47,6 +49,7 @@ emu::MachineConfig machine_config(const Options& options,
   for (const auto& [letter, media] : options.drives) {
     config.environment.push_back(drive_variable(letter, media));
   }
+  attach_hard_disk_images(config);
   return config;
 }
 

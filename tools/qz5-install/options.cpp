@@ -19,7 +19,7 @@ constexpr const char* kDescription =
 constexpr const char* kExample =
     "Example:\n"
     "  qz5-install --diskette A=disk1,disk2 --drive C=/tmp/pc-c 'C:\\QZ5'\n"
-    "  qz5-install --diskette A=disk1.img,disk2.img --drive C=/tmp/pc-c\n"
+    "  qz5-install --diskette A=disk1.img,disk2.img --drive C=hd.img\n"
     "  qz5-install --keys '<Enter><Enter>xx' --screen screens.txt\n";
 
 // "X=REST": the capital drive letter and the rest, or an error.
@@ -32,12 +32,14 @@ std::pair<char, std::string> split_drive(const std::string& assignment, const ch
           assignment.substr(2)};
 }
 
-std::filesystem::path existing_directory(const std::string& dir) {
+// A hard disk: a host directory, or a disk image file.
+std::filesystem::path existing_hard_disk(const std::string& medium) {
   std::error_code error;
-  if (!std::filesystem::is_directory(dir, error)) {
-    throw OptionsError("not a directory: " + dir);
+  if (!std::filesystem::is_directory(medium, error) &&
+      !std::filesystem::is_regular_file(medium, error)) {
+    throw OptionsError("neither a directory nor a hard-disk image: " + medium);
   }
-  return std::filesystem::absolute(dir);
+  return std::filesystem::absolute(medium);
 }
 
 // A diskette: a host directory, or a floppy image file.
@@ -59,7 +61,7 @@ void add_drive(Options& options, char letter, std::vector<std::filesystem::path>
 void add_hard_disk(Options& options, const std::string& assignment) {
   const auto [letter, dir] = split_drive(assignment, "--drive");
   if (letter < 'C') throw OptionsError("--drive is for C: to Z:; diskettes go with --diskette");
-  add_drive(options, letter, {existing_directory(dir)});
+  add_drive(options, letter, {existing_hard_disk(dir)});
 }
 
 void add_diskette_drive(Options& options, const std::string& assignment) {
@@ -93,8 +95,10 @@ std::optional<Options> parse_options(int argc, const char* const* argv) {
   std::string adapter = "ega";
   std::optional<std::string> keys, keys_file, screen, destination;
   Options options;
-  app.add_option("--drive", hard_disks, "Hard-disk drive X: (C to Z) on a host directory")
-      ->type_name("X=DIR")
+  app.add_option("--drive", hard_disks,
+                 "Hard-disk drive X: (C to Z) on a host directory or a FAT hard-disk image, "
+                 "written back when the run ends")
+      ->type_name("X=DIR|IMAGE")
       ->allow_extra_args(false);
   app.add_option("--diskette", diskettes,
                  "Diskette drive A: or B: loaded with the media DIR1, DIR2, ... in order; "

@@ -8,9 +8,11 @@
 #include "chain.h"
 #include "codec/lzw.h"
 #include "headless_front_end.h"
+#include "image_drives.h"
 #include "installer/install.h"
 #include "key_script.h"
 #include "machine_setup.h"
+#include "media/hard_disk_image.h"
 #include "message_row.h"
 #include "session.h"
 #include "terminal_front_end.h"
@@ -80,13 +82,18 @@ int run_on(emu::Machine& machine, const Options& options) {
     std::cout << machine.program.output().substr(written) << std::flush;
     written = machine.program.output().size();
   };
-  machine.program.set_chain_handler(launcher::host_chain_handler(
+  // Images get their changes before the setup program can look at them.
+  auto host_chain = launcher::host_chain_handler(
       [&] {
         front_end->end();
         flush_output();
         if (emu::Trace* trace = machine.trace()) trace->flush();  // exec keeps no buffers
+        write_back_images(machine);
       },
-      chain_failure));
+      chain_failure);
+  machine.program.set_chain_handler([&machine, host_chain](const emu::ChainRequest& request) {
+    return host_chain(reachable_program(machine, request));
+  });
   const MessageRowWatch message_row(machine.video);
   int status = 0;
   try {
@@ -100,9 +107,18 @@ int run_on(emu::Machine& machine, const Options& options) {
     front_end->end();
     std::cerr << "qz5-install: " << error.what() << "\n";
     return kExitFailure;
+  } catch (const emu::ImageWriteError& error) {  // on the way to the setup program
+    std::cerr << "qz5-install: " << error.what() << "\n";
+    return kExitFailure;
   }
   front_end->end();
   flush_output();
+  try {
+    write_back_images(machine);
+  } catch (const emu::ImageWriteError& error) {
+    std::cerr << "qz5-install: " << error.what() << "\n";
+    return kExitFailure;
+  }
   if (status == kExitNoSetup) {
     // The chaining has cleared the screen: name what it showed last, the
     // cause when the destination could not be made.

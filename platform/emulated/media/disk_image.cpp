@@ -258,6 +258,18 @@ std::string checker_findings(const fs::path& image) {
 
 }  // namespace
 
+std::string read_fat_volume(const std::vector<uint8_t>& volume, const FloppyGeometry& geometry,
+                            MemoryMedium& medium) {
+  try {
+    FatReader(volume, geometry).read_into(medium);
+  } catch (const Damaged& damage) {
+    return damage.what();
+  }
+  return "";
+}
+
+std::string fat_checker_findings(const fs::path& volume) { return checker_findings(volume); }
+
 bool is_image_medium(const fs::path& medium) {
   std::error_code error;
   return fs::is_regular_file(medium, error);

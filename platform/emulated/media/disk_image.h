@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "media/disk_image_geometry.h"
 #include "media/memory_medium.h"
 
 namespace emu {
@@ -30,5 +31,12 @@ bool is_image_medium(const std::filesystem::path& medium);
 // short name or a long one), or anything the file system checker
 // (fsck.fat -n, which changes nothing) finds.
 std::shared_ptr<MemoryMedium> read_image(const std::filesystem::path& image);
+
+// The same reading and checks for a FAT volume of any size (its bytes from
+// the boot sector on), for hard-disk images: empty, or what is damaged.
+std::string read_fat_volume(const std::vector<uint8_t>& volume, const FloppyGeometry& geometry,
+                            MemoryMedium& medium);
+// What fsck.fat -n finds wrong with the volume file; empty when nothing.
+std::string fat_checker_findings(const std::filesystem::path& volume);
 
 }  // namespace emu

@@ -79,8 +79,8 @@ TEST_F(OptionsTest, RefusesWhatCannotRun) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--frobnicate"}, "--frobnicate"},
       {{"--drive", c}, "LETTER=DIR"},
-      {{"--drive", "C=" + path("missing")}, "not a directory"},
-      {{"--drive", "C=" + path("c") + "/../missing"}, "not a directory"},
+      {{"--drive", "C=" + path("missing")}, "neither a directory nor a hard-disk image"},
+      {{"--drive", "C=" + path("c") + "/../missing"}, "neither a directory nor a hard-disk image"},
       {{"--drive", "A=" + c}, "--diskette"},
       {{"--diskette", "C=" + d1}, "A: or B:"},
       {{"--diskette", "A=" + d1 + ",," + d1}, "empty directory"},

@@ -1,0 +1,113 @@
+#include "media/file_replacement.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace emu {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Copies everything of in to out, the kernel's way where it can.
+int copy_contents(int in, int out) {
+  for (;;) {
+    const ssize_t n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    if (n == 0) return 0;
+    if (n > 0) continue;
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return errno;
+    break;  // copy by hand from where it stopped
+  }
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    const ssize_t got = read(in, buffer.data(), buffer.size());
+    if (got == 0) return 0;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    for (ssize_t put = 0; put < got;) {
+      const ssize_t n = write(out, buffer.data() + put, static_cast<size_t>(got - put));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      put += n;
+    }
+  }
+}
+
+}  // namespace
+
+std::string host_error_text(int error) {
+  if (error == ENOSPC || error == EDQUOT) return "the host disk is full";
+  if (error == EFBIG) return "the host allows no file this large (" + std::string(std::strerror(error)) + ")";
+  return std::strerror(error);
+}
+
+FileReplacement::FileReplacement(const fs::path& file) : file_(file) {
+  const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) throw ReplacementError("cannot be read: " + host_error_text(errno));
+  struct stat info {};
+  fstat(in, &info);
+  const fs::path dir = file.parent_path();
+  // No O_CLOEXEC: the tools that write the copy reach it by /proc/self/fd.
+  fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR, 0600);
+  if (fd_ < 0) {
+    std::string name = (dir / ("." + file.filename().string() + ".qz5-new-XXXXXX")).string();
+    fd_ = mkstemp(name.data());
+    if (fd_ >= 0) named_ = name;
+  }
+  if (fd_ < 0) {
+    const int error = errno;
+    ::close(in);
+    throw ReplacementError("cannot make a new copy beside it: " + host_error_text(error));
+  }
+  path_ = "/proc/self/fd/" + std::to_string(fd_);
+  const int error = copy_contents(in, fd_);
+  ::close(in);
+  if (error != 0) {
+    ::close(fd_);
+    if (!named_.empty()) ::unlink(named_.c_str());
+    throw ReplacementError("cannot write the new copy beside it: " + host_error_text(error));
+  }
+  if (fchown(fd_, info.st_uid, info.st_gid) != 0) {
+    // Another owner cannot be kept by an ordinary user; the user's own is.
+  }
+  fchmod(fd_, info.st_mode & 07777);
+}
+
+FileReplacement::~FileReplacement() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!committed_ && !named_.empty()) ::unlink(named_.c_str());
+  fd_ = -1;
+}
+
+void FileReplacement::commit() {
+  if (fsync(fd_) != 0) throw ReplacementError("cannot write the new copy: " + host_error_text(errno));
+  if (named_.empty()) {
+    const fs::path name =
+        file_.parent_path() / ("." + file_.filename().string() + ".qz5-new-" + std::to_string(getpid()));
+    if (linkat(AT_FDCWD, path_.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      throw ReplacementError("cannot name the new copy: " + host_error_text(errno));
+    }
+    named_ = name;
+  }
+  if (std::rename(named_.c_str(), file_.c_str()) != 0) {
+    throw ReplacementError("cannot put the new copy in its place: " + host_error_text(errno));
+  }
+  committed_ = true;
+  const int dir = ::open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    ::close(dir);
+  }
+}
+
+}  // namespace emu

@@ -1,0 +1,49 @@
+// A new copy of a file, made beside it, that takes the file's place whole
+// or not at all. The copy has no name until commit(): where the host
+// allows it, it is an unnamed file of the same directory, so a crash or a
+// kill leaves nothing behind; elsewhere it is a hidden file named after the
+// original, removed again on every way out but a kill.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace emu {
+
+// Why the copy could not be made or put in place; the text says what the
+// host refused ("the host disk is full").
+class ReplacementError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class FileReplacement {
+ public:
+  // Copies the file, with its permissions. Throws ReplacementError.
+  explicit FileReplacement(const std::filesystem::path& file);
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // The copy by a path that the programs this process starts can open
+  // (they inherit its descriptor).
+  const std::string& path() const { return path_; }
+  // Writes the copy to the disk and renames it over the file, then writes
+  // the directory. Throws ReplacementError; the file is then unchanged.
+  void commit();
+
+ private:
+  std::filesystem::path file_;
+  std::filesystem::path named_;  // the copy's name, when it has one
+  std::string path_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+// A host error as the user reads it: a full disk said so.
+std::string host_error_text(int error);
+
+}  // namespace emu

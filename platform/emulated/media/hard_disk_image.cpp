@@ -1,0 +1,416 @@
+#include "media/hard_disk_image.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+#include "media/disk_image_tools.h"
+#include "media/file_replacement.h"
+#include "media/image_in_use.h"
+#include "platform/pc.h"
+
+namespace emu {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint8_t kept_attributes =
+    DOS_ATTR_READ_ONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_ARCHIVE;
+
+MediumPath joined(const MediumPath& dir, const std::string& name) {
+  MediumPath path = dir;
+  path.push_back(name);
+  return path;
+}
+
+std::string dos_path(const MediumPath& path) {
+  std::string text;
+  for (const std::string& part : path) text += (text.empty() ? "" : "\\") + part;
+  return text;
+}
+
+std::string mtools_path(const MediumPath& path) {
+  std::string text = "::";
+  for (const std::string& part : path) text += "/" + part;
+  return path.empty() ? "::/" : text;
+}
+
+// Holds back the signals that end a process while the image is replaced,
+// so that no copy of it is left behind half made.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, signal);
+    sigprocmask(SIG_BLOCK, &ending, &old_);
+  }
+  ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// A host directory of the process's own, removed with everything in it.
+class StagingDir {
+ public:
+  StagingDir() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                          "/qz5-image-write-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      throw ImageWriteError("cannot make a folder for the files to copy: " +
+                            host_error_text(errno));
+    }
+    path_ = pattern;
+  }
+  ~StagingDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  StagingDir(const StagingDir&) = delete;
+  StagingDir& operator=(const StagingDir&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void write_host_file(const fs::path& path, const Bytes& bytes, std::time_t modified) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) throw ImageWriteError("cannot stage " + path.string() + ": " + host_error_text(errno));
+  for (size_t put = 0; put < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + put, bytes.size() - put);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      throw ImageWriteError("cannot stage " + path.string() + ": " + host_error_text(error));
+    }
+    put += static_cast<size_t>(n);
+  }
+  const timespec times[2] = {{modified, 0}, {modified, 0}};
+  futimens(fd, times);
+  ::close(fd);
+}
+
+void run_tool(const std::vector<std::string>& argv) {
+  const mtools::Result result = mtools::run(argv);
+  if (result.status != 0) {
+    throw ImageWriteError(argv.front() + " failed: " + mtools::failure_text(result));
+  }
+}
+
+}  // namespace
+
+// A file of the image: a file in memory that grows only as far as the
+// image's free clusters allow, and tells the image that it changed.
+class ImageFile : public MediumFile {
+ public:
+  ImageFile(std::unique_ptr<MediumFile> inner, HardDiskImage& image, MediumPath path)
+      : inner_(std::move(inner)), image_(image), path_(std::move(path)) {}
+
+  uint16_t read(uint32_t position, uint8_t* bytes, uint32_t count, uint32_t* done) override {
+    return inner_->read(position, bytes, count, done);
+  }
+
+  uint16_t write(uint32_t position, const uint8_t* bytes, uint32_t count,
+                 uint32_t* done) override {
+    const uint64_t size = inner_->size();
+    const uint32_t had = image_.clusters(size);
+    const uint64_t room = uint64_t{had + image_.free_clusters_} * image_.cluster_bytes_;
+    const uint64_t end = std::min<uint64_t>(uint64_t{position} + count, std::max(room, size));
+    *done = 0;
+    if (end <= position) return 0;  // the disk is full
+    if (uint16_t error = inner_->write(position, bytes, static_cast<uint32_t>(end - position), done)) {
+      return error;
+    }
+    changed(had);
+    return 0;
+  }
+
+  uint64_t size() const override { return inner_->size(); }
+
+  uint16_t resize(uint32_t size) override {
+    const uint32_t had = image_.clusters(inner_->size());
+    if (image_.clusters(size) > had + image_.free_clusters_) return DOS_ERR_ACCESS_DENIED;
+    if (uint16_t error = inner_->resize(size)) return error;
+    changed(had);
+    return 0;
+  }
+
+  void set_modified(std::time_t when) override {
+    inner_->set_modified(when);
+    image_.written_.insert(path_);
+  }
+  const fs::path& where() const override { return inner_->where(); }
+
+ private:
+  void changed(uint32_t had) {
+    const uint32_t has = image_.clusters(inner_->size());
+    image_.free_clusters_ = image_.free_clusters_ + had - has;
+    image_.written_.insert(path_);
+  }
+
+  std::unique_ptr<MediumFile> inner_;
+  HardDiskImage& image_;
+  MediumPath path_;
+};
+
+bool HardDiskImage::Stamp::operator==(const Stamp& other) const {
+  return device == other.device && inode == other.inode && size == other.size &&
+         modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+HardDiskImage::HardDiskImage(const fs::path& origin, const fs::path& file,
+                             const HardDiskLayout& layout)
+    : MemoryMedium(origin, false),
+      file_(file),
+      layout_(layout),
+      cluster_bytes_(layout.geometry.cluster_bytes()) {}
+
+std::shared_ptr<HardDiskImage> HardDiskImage::load(const fs::path& image) {
+  const fs::path absolute = fs::absolute(image);
+  auto refuse = [&](const std::string& problem) {
+    return DiskImageError(absolute.string() + ": " + problem);
+  };
+  std::error_code error;
+  const fs::path file = fs::canonical(absolute, error);
+  struct stat info {};
+  if (error || ::stat(file.c_str(), &info) != 0) throw refuse("cannot be read");
+  if (!S_ISREG(info.st_mode)) throw refuse("not a disk image file");
+  if (info.st_nlink > 1) {
+    throw refuse("has " + std::to_string(info.st_nlink) +
+                 " hard links; writing it back would part them, so it is not taken");
+  }
+  if (const std::string user = image_in_use(file); !user.empty()) {
+    throw refuse("in use: " + user + "; end that program (or unmount the image there) first");
+  }
+  auto found = find_hard_disk_layout(file);
+  if (const std::string* problem = std::get_if<std::string>(&found)) throw refuse(*problem);
+  const HardDiskLayout layout = std::get<HardDiskLayout>(found);
+
+  Bytes volume(layout.volume_bytes());
+  std::ifstream in(file, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(layout.offset));
+  if (!in.read(reinterpret_cast<char*>(volume.data()), static_cast<std::streamsize>(volume.size()))) {
+    throw refuse("cannot be read");
+  }
+  std::shared_ptr<HardDiskImage> medium(new HardDiskImage(absolute, file, layout));
+  const std::string where = layout.partitioned ? "partition " + std::to_string(layout.partition) + ": " : "";
+  if (const std::string damage = read_fat_volume(volume, layout.geometry, *medium); !damage.empty()) {
+    throw refuse(where + "damaged: " + damage);
+  }
+  medium->count_free_space(volume);
+  // The checker reads a file from its start: a partition is given to it
+  // as a file of its own in memory.
+  std::string checked = file.string();
+  int copy = -1;
+  if (layout.offset != 0) {
+    copy = memfd_create("qz5-partition", 0);  // inherited, so that the checker can open it
+    if (copy < 0 || ::write(copy, volume.data(), volume.size()) != static_cast<ssize_t>(volume.size())) {
+      if (copy >= 0) ::close(copy);
+      throw refuse("cannot be checked: " + host_error_text(errno));
+    }
+    checked = "/proc/self/fd/" + std::to_string(copy);
+  }
+  const std::string findings = fat_checker_findings(checked);
+  if (copy >= 0) ::close(copy);
+  if (!findings.empty()) throw refuse(where + findings);
+  medium->stamp_ = {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+  return medium;
+}
+
+// Free clusters from the first FAT; the root directory's used slots from
+// its fixed region.
+void HardDiskImage::count_free_space(const Bytes& volume) {
+  const FloppyGeometry& g = layout_.geometry;
+  const size_t fat = size_t{g.reserved_sectors} * g.bytes_per_sector;
+  const uint32_t last = g.data_clusters() + 1;
+  free_clusters_ = 0;
+  for (uint32_t cluster = 2; cluster <= last; ++cluster) {
+    uint32_t value;
+    if (layout_.fat16) {
+      value = volume[fat + cluster * 2] | volume[fat + cluster * 2 + 1] << 8;
+    } else {
+      const size_t at = fat + cluster * 3 / 2;
+      const uint32_t pair = volume[at] | volume[at + 1] << 8;
+      value = (cluster & 1) != 0 ? pair >> 4 : pair & 0x0FFF;
+    }
+    if (value == 0) ++free_clusters_;
+  }
+  const size_t root = fat + size_t{g.fat_count} * g.sectors_per_fat * g.bytes_per_sector;
+  Slots& top = slots_[{}];
+  top.capacity = g.root_entries;
+  for (uint32_t entry = 0; entry < g.root_entries; ++entry) {
+    const uint8_t first = volume[root + entry * 32];
+    if (first == 0x00) break;
+    if (first != 0xE5) ++top.used;
+  }
+}
+
+// A subdirectory read from the image holds at least its entries and its
+// two dot entries, in whole clusters.
+HardDiskImage::Slots& HardDiskImage::slots(const MediumPath& dir) {
+  auto it = slots_.find(dir);
+  if (it != slots_.end()) return it->second;
+  const std::vector<std::string>* names = list(dir);
+  Slots s;
+  s.used = static_cast<uint32_t>((names != nullptr ? names->size() : 0) + 2);
+  s.capacity = clusters(uint64_t{s.used} * 32) * (cluster_bytes_ / 32);
+  return slots_[dir] = s;
+}
+
+uint16_t HardDiskImage::take_slot(const MediumPath& dir) {
+  Slots& s = slots(dir);
+  if (s.used == s.capacity) {
+    if (dir.empty() || free_clusters_ == 0) return DOS_ERR_ACCESS_DENIED;  // full
+    --free_clusters_;
+    s.capacity += cluster_bytes_ / 32;
+  }
+  ++s.used;
+  return 0;
+}
+
+uint16_t HardDiskImage::open(const MediumPath& dir, const std::string& name, OpenMode mode,
+                             std::unique_ptr<MediumFile>* file) {
+  const EntryInfo before = look_up(dir, name);
+  if (mode == OpenMode::create && before.kind == EntryKind::none && has_directory(dir)) {
+    if (uint16_t error = take_slot(dir)) return error;
+  }
+  std::unique_ptr<MediumFile> inner;
+  if (uint16_t error = MemoryMedium::open(dir, name, mode, &inner)) return error;
+  if (mode == OpenMode::create) {
+    free_clusters_ += clusters(before.size);  // emptied
+    written_.insert(joined(dir, name));
+  }
+  if (mode == OpenMode::read) {
+    *file = std::move(inner);
+  } else {
+    *file = std::make_unique<ImageFile>(std::move(inner), *this, joined(dir, name));
+  }
+  return 0;
+}
+
+uint16_t HardDiskImage::make_dir(const MediumPath& dir, const std::string& name) {
+  if (!has_directory(dir)) return DOS_ERR_PATH_NOT_FOUND;
+  if (look_up(dir, name).kind != EntryKind::none) return DOS_ERR_ACCESS_DENIED;
+  if (free_clusters_ == 0) return DOS_ERR_ACCESS_DENIED;
+  if (uint16_t error = take_slot(dir)) return error;
+  if (uint16_t error = MemoryMedium::make_dir(dir, name)) return error;
+  --free_clusters_;
+  made_.push_back(joined(dir, name));
+  slots_[joined(dir, name)] = {2, cluster_bytes_ / 32};
+  return 0;
+}
+
+uint16_t HardDiskImage::set_attributes(const MediumPath& dir, const std::string& name,
+                                       uint8_t attributes) {
+  const EntryInfo before = look_up(dir, name);
+  if (uint16_t error = MemoryMedium::set_attributes(dir, name, attributes)) return error;
+  if (look_up(dir, name).attributes != before.attributes) attributed_.insert(joined(dir, name));
+  return 0;
+}
+
+void HardDiskImage::put_changes(const std::string& target) {
+  const std::vector<std::string> image = {"-i", target};
+  auto command = [&](std::initializer_list<std::string> head) {
+    std::vector<std::string> argv(head);
+    argv.insert(argv.begin() + 1, image.begin(), image.end());
+    return argv;
+  };
+  if (!made_.empty()) {
+    std::vector<std::string> argv = command({"mmd"});
+    for (const MediumPath& dir : made_) argv.push_back(mtools_path(dir));
+    run_tool(argv);
+  }
+  // The changed files, staged on the host with their dates, go in with one
+  // copy per directory.
+  StagingDir staging;
+  std::map<MediumPath, std::vector<std::string>> by_directory;
+  for (const MediumPath& path : written_) {
+    const std::vector<uint8_t>* bytes = file_bytes(dos_path(path));
+    if (bytes == nullptr) continue;
+    MediumPath dir(path.begin(), path.end() - 1);
+    by_directory[dir].push_back(path.back());
+  }
+  size_t group = 0;
+  for (const auto& [dir, names] : by_directory) {
+    const fs::path host = staging.path() / std::to_string(group++);
+    fs::create_directory(host);
+    std::vector<std::string> argv = command({"mcopy", "-o", "-D", "o", "-m", "-Q"});
+    for (const std::string& name : names) {
+      const MediumPath path = joined(dir, name);
+      write_host_file(host / name, *file_bytes(dos_path(path)), look_up(dir, name).modified);
+      argv.push_back((host / name).string());
+    }
+    argv.push_back(mtools_path(dir) + (dir.empty() ? "" : "/"));
+    run_tool(argv);
+  }
+  // Attributes as DOS left them, one call for each combination.
+  std::map<uint8_t, std::vector<std::string>> by_attributes;
+  std::set<MediumPath> entries = written_;
+  entries.insert(attributed_.begin(), attributed_.end());
+  for (const MediumPath& path : entries) {
+    const EntryInfo entry = look_up(MediumPath(path.begin(), path.end() - 1), path.back());
+    if (entry.kind == EntryKind::none) continue;
+    by_attributes[static_cast<uint8_t>(entry.attributes & kept_attributes)].push_back(mtools_path(path));
+  }
+  for (const auto& [attributes, paths] : by_attributes) {
+    std::vector<std::string> argv = command({"mattrib"});
+    for (auto [bit, letter] : {std::pair{DOS_ATTR_ARCHIVE, 'a'}, {DOS_ATTR_READ_ONLY, 'r'},
+                               {DOS_ATTR_SYSTEM, 's'}, {DOS_ATTR_HIDDEN, 'h'}}) {
+      argv.push_back(std::string((attributes & bit) != 0 ? "+" : "-") + letter);
+    }
+    argv.insert(argv.end(), paths.begin(), paths.end());
+    run_tool(argv);
+  }
+}
+
+void HardDiskImage::write_back() {
+  if (!changed()) return;
+  const std::string name = origin().string();
+  auto refuse = [&](const std::string& problem) {
+    return ImageWriteError(name + ": " + problem + "; the image is left as it was");
+  };
+  const EndingSignalsHeld held;
+  struct stat info {};
+  if (::stat(file_.c_str(), &info) != 0 ||
+      !(Stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim} == stamp_)) {
+    throw refuse("another program changed it while the installer ran, so the installation is not "
+                 "written into it");
+  }
+  if (const std::string user = image_in_use(file_); !user.empty()) {
+    throw refuse("in use: " + user + ", so the installation is not written into it");
+  }
+  try {
+    FileReplacement copy(file_);
+    std::string target = copy.path();
+    if (layout_.offset != 0) target += "@@" + std::to_string(layout_.offset);
+    put_changes(target);
+    copy.commit();
+  } catch (const ReplacementError& error) {
+    throw refuse(error.what());
+  } catch (const ImageWriteError& error) {
+    throw refuse(error.what());
+  }
+  if (::stat(file_.c_str(), &info) == 0) stamp_ = {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+  made_.clear();
+  written_.clear();
+  attributed_.clear();
+}
+
+}  // namespace emu

@@ -1,0 +1,93 @@
+// A hard-disk image as a drive's medium: a FAT12 or FAT16 file system
+// alone in the file or in the first FAT partition of a disk with a master
+// boot record. Its files are read into memory when the drive is set up and
+// DOS works on them there, within the image's free space; write_back()
+// puts the changes into the image at the end, all at once, through a new
+// copy of the image that replaces it (mtools does the FAT work). Until
+// then the image file is never written: a run that dies leaves it as it
+// was.
+#pragma once
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <map>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "media/disk_image.h"
+#include "media/hard_disk_layout.h"
+#include "media/memory_medium.h"
+
+namespace emu {
+
+// The changes could not be put into the image; it is as it was. The text
+// names the image and the cause.
+class ImageWriteError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class HardDiskImage : public MemoryMedium {
+ public:
+  // Reads the image. Throws DiskImageError, naming the image, when it holds
+  // no FAT12 or FAT16 file system that can be used whole, when that is
+  // damaged, or when another program has the image open for writing or
+  // locked.
+  static std::shared_ptr<HardDiskImage> load(const std::filesystem::path& image);
+
+  uint16_t open(const MediumPath& dir, const std::string& name, OpenMode mode,
+                std::unique_ptr<MediumFile>* file) override;
+  uint16_t make_dir(const MediumPath& dir, const std::string& name) override;
+  uint16_t set_attributes(const MediumPath& dir, const std::string& name,
+                          uint8_t attributes) override;
+
+  // Bytes left for files, in whole clusters.
+  uint64_t free_bytes() const { return uint64_t{free_clusters_} * cluster_bytes_; }
+  bool changed() const { return !made_.empty() || !written_.empty() || !attributed_.empty(); }
+  // Puts every change into the image, or none (nothing to do when nothing
+  // changed). Refuses when another program has taken the image up or
+  // changed it since it was read. Throws ImageWriteError.
+  void write_back();
+
+ private:
+  HardDiskImage(const std::filesystem::path& origin, const std::filesystem::path& file,
+                const HardDiskLayout& layout);
+  // A directory's entry slots; a subdirectory grows by a cluster of them.
+  struct Slots {
+    uint32_t used = 0;
+    uint32_t capacity = 0;
+  };
+  Slots& slots(const MediumPath& dir);
+  uint16_t take_slot(const MediumPath& dir);
+  // Clusters for bytes of a file.
+  uint32_t clusters(uint64_t bytes) const {
+    return static_cast<uint32_t>((bytes + cluster_bytes_ - 1) / cluster_bytes_);
+  }
+  void count_free_space(const std::vector<uint8_t>& volume);
+  void put_changes(const std::string& target);
+
+  std::filesystem::path file_;  // the image file itself, links followed
+  HardDiskLayout layout_;
+  uint32_t cluster_bytes_;
+  uint32_t free_clusters_ = 0;
+  std::map<MediumPath, Slots> slots_;
+  struct Stamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::timespec modified{};
+    bool operator==(const Stamp& other) const;
+  } stamp_;
+  std::vector<MediumPath> made_;     // directories, parents first
+  std::set<MediumPath> written_;     // files created or changed
+  std::set<MediumPath> attributed_;  // entries whose attributes were set
+
+  friend class ImageFile;
+};
+
+}  // namespace emu

@@ -1,0 +1,89 @@
+#include "media/image_in_use.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+namespace emu {
+
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+using Dir = std::unique_ptr<DIR, DirCloser>;
+
+bool is_number(const char* text) {
+  if (*text == '\0') return false;
+  for (; *text != '\0'; ++text) {
+    if (*text < '0' || *text > '9') return false;
+  }
+  return true;
+}
+
+std::string process_name(const std::string& pid) {
+  std::ifstream in("/proc/" + pid + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return "process " + pid + (name.empty() ? "" : " (" + name + ")");
+}
+
+// The open flags of a process's descriptor, from its fdinfo.
+int open_flags(const std::string& pid, const char* fd) {
+  std::ifstream in("/proc/" + pid + "/fdinfo/" + fd);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("flags:", 0) == 0) return static_cast<int>(std::strtol(line.c_str() + 6, nullptr, 8));
+  }
+  return 0;
+}
+
+// A lock by anyone on any byte of the file, as a lock for writing would
+// meet it. Locks of our own descriptions never conflict, so a fresh one is
+// opened.
+std::string lock_holder(const std::filesystem::path& image) {
+  const int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  const bool found = fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  ::close(fd);
+  if (!found) return "";
+  const std::string kind = lock.l_type == F_WRLCK ? "a lock for writing" : "a lock";
+  if (lock.l_pid > 0) return process_name(std::to_string(lock.l_pid)) + " holds " + kind + " on it";
+  return "another program holds " + kind + " on it";
+}
+
+}  // namespace
+
+std::string image_in_use(const std::filesystem::path& image) {
+  struct stat target {};
+  if (::stat(image.c_str(), &target) != 0) return "";
+  if (std::string holder = lock_holder(image); !holder.empty()) return holder;
+  const std::string self = std::to_string(getpid());
+  Dir proc(opendir("/proc"));
+  if (!proc) return "";
+  while (const dirent* process = readdir(proc.get())) {
+    if (!is_number(process->d_name) || self == process->d_name) continue;
+    const std::string pid = process->d_name;
+    Dir fds(opendir(("/proc/" + pid + "/fd").c_str()));
+    if (!fds) continue;  // gone, or another user's
+    while (const dirent* fd = readdir(fds.get())) {
+      if (!is_number(fd->d_name)) continue;
+      struct stat open_file {};
+      if (::stat(("/proc/" + pid + "/fd/" + fd->d_name).c_str(), &open_file) != 0) continue;
+      if (open_file.st_dev != target.st_dev || open_file.st_ino != target.st_ino) continue;
+      if ((open_flags(pid, fd->d_name) & O_ACCMODE) != O_RDONLY) {
+        return process_name(pid) + " has it open for writing";
+      }
+    }
+  }
+  return "";
+}
+
+}  // namespace emu

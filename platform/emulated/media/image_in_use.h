@@ -1,0 +1,16 @@
+// Whether another program has a disk image in use: open for writing, or
+// locked (PC emulators lock the images they have mounted). Replacing such
+// an image would lose that program's writes or be lost to them.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace emu {
+
+// Empty when no other process holds the file open for writing or locked;
+// otherwise who does, as "process 123 (name) has it open for writing".
+// Processes of other users that the host does not show are not seen.
+std::string image_in_use(const std::filesystem::path& image);
+
+}  // namespace emu
