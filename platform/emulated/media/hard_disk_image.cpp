@@ -70,7 +70,7 @@ class StagingDir {
   StagingDir() {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                          "/qz5-image-write-XXXXXX";
+                          "/qz5-hd-write-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
       throw ImageWriteError("cannot make a folder for the files to copy: " +
                             host_error_text(errno));
