@@ -1,0 +1,212 @@
+// Hard-disk images as media of the emulated DOS: what DOS sees of an image
+// that mtools filled, what it writes coming back whole at the write-back,
+// a full image's short write, and what is refused.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <optional>
+#include <sstream>
+
+#include "image_support.h"
+#include "media/disk_image_tools.h"
+#include "media/hard_disk_image.h"
+#include "platform/pc.h"
+
+namespace qz5test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint8_t R = DOS_ATTR_READ_ONLY, H = DOS_ATTR_HIDDEN, S = DOS_ATTR_SYSTEM,
+                  A = DOS_ATTR_ARCHIVE;
+constexpr uint16_t kBuffer = 0x2000;  // the segment the tests write from
+
+std::string tool(const std::vector<std::string>& argv) {
+  const emu::mtools::Result result = emu::mtools::run(argv);
+  EXPECT_EQ(result.status, 0) << argv.front() << ": " << result.err;
+  return result.out;
+}
+
+// A FAT image of kb KB (FAT12 or FAT16 as given) with the files put in by
+// mtools: their folders first, their dates, their attributes.
+void make_disk(const fs::path& image, unsigned kb, const char* fat_bits,
+               const std::vector<ImageFile>& files, const fs::path& scratch) {
+  tool({"mkfs.fat", "-C", "-F", fat_bits, "-s", "1", image.string(), std::to_string(kb)});
+  for (const ImageFile& file : files) {
+    const fs::path host = scratch / fs::path(file.path).filename();
+    write_file(host, file.bytes);
+    set_file_time(host, file.when);
+    const size_t slash = file.path.rfind('/');
+    if (slash != std::string::npos) {
+      emu::mtools::run({"mmd", "-i", image.string(), "::/" + file.path.substr(0, slash)});
+    }
+    tool({"mcopy", "-m", "-i", image.string(), host.string(), "::/" + file.path});
+    if (!file.flags.empty()) {
+      std::vector<std::string> argv = {"mattrib", "-i", image.string()};
+      std::istringstream flags(file.flags);
+      for (std::string flag; flags >> flag;) argv.push_back(flag);
+      argv.push_back("::/" + file.path);
+      tool(argv);
+    }
+  }
+}
+
+struct Machine {
+  explicit Machine(std::shared_ptr<emu::HardDiskImage> medium) : image(std::move(medium)) {
+    emu::MachineConfig config;
+    config.media['C'] = {this->image};
+    machine.emplace(config);
+  }
+  uint16_t write_file(const char* path, const Bytes& bytes, uint16_t* moved) {
+    uint16_t handle = 0;
+    if (uint16_t error = machine->files.create(path, 0, &handle)) return error;
+    std::memcpy(machine->memory.data() + kBuffer * 16, bytes.data(), bytes.size());
+    const uint16_t error = machine->files.write(handle, kBuffer, 0, static_cast<uint16_t>(bytes.size()), moved);
+    machine->files.close(handle);
+    return error;
+  }
+  Bytes read_file(const char* path) {
+    uint16_t handle = 0;
+    EXPECT_EQ(machine->files.open(path, 0, &handle), 0) << path;
+    uint16_t moved = 0;
+    EXPECT_EQ(machine->files.read(handle, kBuffer, 0, 0xFFF0, &moved), 0);
+    machine->files.close(handle);
+    const uint8_t* at = machine->memory.data() + kBuffer * 16;
+    return Bytes(at, at + moved);
+  }
+  std::shared_ptr<emu::HardDiskImage> image;
+  std::optional<emu::Machine> machine;
+};
+
+const When JUNE_1989{1989, 6, 15, 14, 30, 46};
+const When MAY_2047{2047, 5, 5, 17, 45, 10};
+
+TEST(HardDiskImage, DosSeesTheImagesFilesAsMtoolsPutThem) {
+  TempDir dir;
+  for (const char* bits : {"12", "16"}) {
+    SCOPED_TRACE(std::string("FAT") + bits);
+    const fs::path image = dir / (std::string("hd") + bits + ".img");
+    make_disk(image, std::string(bits) == "12" ? 2048 : 8192, bits,
+              {{"README.TXT", Bytes(3000, 'r'), JUNE_1989, "+r"},
+               {"SYS/HIDDEN.BIN", Bytes(10, 'h'), MAY_2047, "+h +s"},
+               {"Long file name.text", Bytes(5, 'l'), JUNE_1989, ""}},
+              dir.path());
+    Machine pc(emu::HardDiskImage::load(image));
+    emu::Medium& c = *pc.image;
+    const emu::EntryInfo readme = c.look_up({}, "README.TXT");
+    EXPECT_EQ(readme.kind, emu::EntryKind::file);
+    EXPECT_EQ(readme.size, 3000u);
+    EXPECT_EQ(readme.attributes, R | A);
+    EXPECT_EQ(when_of(readme.modified), JUNE_1989);
+    const emu::EntryInfo hidden = c.look_up({"SYS"}, "HIDDEN.BIN");
+    EXPECT_EQ(hidden.attributes, H | S | A);
+    EXPECT_EQ(when_of(hidden.modified), MAY_2047);
+    EXPECT_EQ(c.look_up({}, "LONGFI~1.TEX").size, 5u);  // the short name only
+    EXPECT_EQ(pc.read_file("C:\\README.TXT"), Bytes(3000, 'r'));
+    EXPECT_FALSE(pc.image->changed());
+  }
+}
+
+TEST(HardDiskImage, WhatDosWritesComesBackWholeAtTheWriteBack) {
+  TempDir dir;
+  const fs::path image = dir / "hd.img";
+  make_disk(image, 8192, "16", {{"OLD.TXT", Bytes(700, 'o'), JUNE_1989, "+r"}}, dir.path());
+  const Bytes before = read_file(image);
+  {
+    Machine pc(emu::HardDiskImage::load(image));
+    emu::DosFiles& dos = pc.machine->files;
+    ASSERT_EQ(dos.make_dir("C:\\APP"), 0);
+    ASSERT_EQ(dos.make_dir("C:\\APP\\DATA"), 0);
+    uint16_t moved = 0;
+    ASSERT_EQ(pc.write_file("C:\\APP\\DATA\\NEW.BIN", Bytes(5000, 'n'), &moved), 0);
+    EXPECT_EQ(moved, 5000);
+    ASSERT_EQ(pc.write_file("C:\\APP\\FLAGS.SYS", Bytes(3, 'f'), &moved), 0);
+    ASSERT_EQ(dos.set_attributes("C:\\APP\\FLAGS.SYS", H | S | R), 0);
+    ASSERT_EQ(dos.set_attributes("C:\\OLD.TXT", 0), 0);
+    uint16_t handle = 0;
+    ASSERT_EQ(dos.open("C:\\APP\\DATA\\NEW.BIN", 2, &handle), 0);
+    ASSERT_EQ(dos.set_file_time(handle, 17 << 11 | 45 << 5 | 5, (2047 - 1980) << 9 | 5 << 5 | 5), 0);
+    ASSERT_EQ(dos.close(handle), 0);
+    EXPECT_EQ(read_file(image), before);  // nothing reaches the image before the write-back
+    pc.image->write_back();
+  }
+  tool({"fsck.fat", "-n", image.string()});
+  const std::string attributes = tool({"mattrib", "-/", "-i", image.string(), "::/"});
+  EXPECT_NE(attributes.find("     SHR     ::/APP/FLAGS.SYS\n"), std::string::npos) << attributes;
+  EXPECT_NE(attributes.find("  A          ::/APP/DATA/NEW.BIN\n"), std::string::npos) << attributes;
+  EXPECT_NE(attributes.find("             ::/OLD.TXT\n"), std::string::npos) << attributes;
+  const std::string listing = tool({"mdir", "-i", image.string(), "::/APP/DATA"});
+  EXPECT_NE(listing.find("NEW      BIN      5000 2047-05-05  17:45"), std::string::npos) << listing;
+  tool({"mcopy", "-n", "-i", image.string(), "::/APP/DATA/NEW.BIN", (dir / "back").string()});
+  EXPECT_EQ(read_file(dir / "back"), Bytes(5000, 'n'));
+  // Read again, the image shows DOS the same.
+  Machine again(emu::HardDiskImage::load(image));
+  EXPECT_EQ(again.image->look_up({"APP"}, "FLAGS.SYS").attributes, H | S | R);
+  EXPECT_EQ(when_of(again.image->look_up({"APP", "DATA"}, "NEW.BIN").modified),
+            (When{2047, 5, 5, 17, 45, 10}));
+}
+
+TEST(HardDiskImage, AFullImageGivesTheShortWriteCountOfAFullDisk) {
+  TempDir dir;
+  const fs::path image = dir / "hd.img";
+  make_disk(image, 200, "12", {}, dir.path());
+  Machine pc(emu::HardDiskImage::load(image));
+  const uint64_t free = pc.image->free_bytes();
+  ASSERT_GT(free, 60000u);
+  ASSERT_LT(free, 0xFFF0u * 4);
+  // Whole clusters go until none is left: the last write moves what fits.
+  uint64_t written = 0;
+  uint16_t moved = 0xFFF0;
+  uint16_t handle = 0;
+  ASSERT_EQ(pc.machine->files.create("C:\\BIG.BIN", 0, &handle), 0);
+  while (moved == 0xFFF0) {
+    ASSERT_EQ(pc.machine->files.write(handle, kBuffer, 0, 0xFFF0, &moved), 0);
+    written += moved;
+  }
+  pc.machine->files.close(handle);
+  EXPECT_EQ(written, free);
+  EXPECT_EQ(pc.image->free_bytes(), 0u);
+  EXPECT_EQ(pc.machine->files.make_dir("C:\\MORE"), DOS_ERR_ACCESS_DENIED);
+  ASSERT_EQ(pc.write_file("C:\\EMPTY.TXT", {}, &moved), 0);  // an entry needs no cluster
+  pc.image->write_back();
+  tool({"fsck.fat", "-n", image.string()});
+  const std::string listing = tool({"mdir", "-i", image.string(), "::/"});
+  EXPECT_NE(listing.find(" " + std::to_string(free) + " "), std::string::npos) << listing;
+  EXPECT_NE(listing.find(" 0 bytes free"), std::string::npos) << listing;
+}
+
+TEST(HardDiskImage, AnImageUnchangedOrChangedByAnotherProgramIsNotWritten) {
+  TempDir dir;
+  const fs::path image = dir / "hd.img";
+  make_disk(image, 2048, "12", {}, dir.path());
+  struct stat before {};
+  ::stat(image.c_str(), &before);
+  {
+    Machine pc(emu::HardDiskImage::load(image));
+    pc.image->write_back();  // nothing changed: the file is left alone
+  }
+  struct stat after {};
+  ::stat(image.c_str(), &after);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+  Machine pc(emu::HardDiskImage::load(image));
+  uint16_t moved = 0;
+  ASSERT_EQ(pc.write_file("C:\\MINE.TXT", Bytes(10, 'm'), &moved), 0);
+  write_file(dir / "THEIRS.TXT", Bytes(4, 't'));  // another program writes into the image
+  tool({"mcopy", "-i", image.string(), (dir / "THEIRS.TXT").string(), "::/"});
+  const Bytes theirs = read_file(image);
+  try {
+    pc.image->write_back();
+    ADD_FAILURE() << "written over another program's changes";
+  } catch (const emu::ImageWriteError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              image.string() + ": another program changed it while the installer ran, so the "
+                               "installation is not written into it; the image is left as it was");
+  }
+  EXPECT_EQ(read_file(image), theirs);
+}
+
+}  // namespace
+}  // namespace qz5test
