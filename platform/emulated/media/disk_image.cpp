@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <span>
 #include <vector>
 
 #include "dos/dos_dates.h"
@@ -29,11 +30,11 @@ constexpr uint8_t long_name_piece = 0x0F;
 constexpr uint8_t kept_attributes =
     DOS_ATTR_READ_ONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_ARCHIVE;
 
-uint32_t word_at(const Bytes& bytes, size_t at) {
+uint32_t word_at(std::span<const uint8_t> bytes, size_t at) {
   return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
-uint32_t long_at(const Bytes& bytes, size_t at) {
+uint32_t long_at(std::span<const uint8_t> bytes, size_t at) {
   return word_at(bytes, at) | word_at(bytes, at + 2) << 16;
 }
 
@@ -74,7 +75,7 @@ std::optional<FloppyGeometry> early_geometry(const Bytes& image) {
 // The FAT file system of a whole image in memory.
 class FatReader {
  public:
-  FatReader(const Bytes& image, const FloppyGeometry& g)
+  FatReader(std::span<const uint8_t> image, const FloppyGeometry& g)
       : image_(image), g_(g), fat_(g.reserved_sectors * g.bytes_per_sector) {
     root_ = (g.reserved_sectors + g.fat_count * g.sectors_per_fat) * g.bytes_per_sector;
     const uint32_t root_bytes = g.root_entries * 32;
@@ -219,7 +220,7 @@ class FatReader {
     }
   }
 
-  const Bytes& image_;
+  std::span<const uint8_t> image_;
   FloppyGeometry g_;
   size_t fat_;
   size_t root_ = 0;
@@ -258,7 +259,7 @@ std::string checker_findings(const fs::path& image) {
 
 }  // namespace
 
-std::string read_fat_volume(const std::vector<uint8_t>& volume, const FloppyGeometry& geometry,
+std::string read_fat_volume(std::span<const uint8_t> volume, const FloppyGeometry& geometry,
                             MemoryMedium& medium) {
   try {
     FatReader(volume, geometry).read_into(medium);

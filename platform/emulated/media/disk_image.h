@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <stdexcept>
 
 #include "media/disk_image_geometry.h"
@@ -34,7 +35,7 @@ std::shared_ptr<MemoryMedium> read_image(const std::filesystem::path& image);
 
 // The same reading and checks for a FAT volume of any size (its bytes from
 // the boot sector on), for hard-disk images: empty, or what is damaged.
-std::string read_fat_volume(const std::vector<uint8_t>& volume, const FloppyGeometry& geometry,
+std::string read_fat_volume(std::span<const uint8_t> volume, const FloppyGeometry& geometry,
                             MemoryMedium& medium);
 // What fsck.fat -n finds wrong with the volume file; empty when nothing.
 std::string fat_checker_findings(const std::filesystem::path& volume);

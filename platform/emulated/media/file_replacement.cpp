@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -14,33 +15,56 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Copies everything of in to out, the kernel's way where it can.
-int copy_contents(int in, int out) {
-  for (;;) {
-    const ssize_t n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-    if (n == 0) return 0;
-    if (n > 0) continue;
-    if (errno == EINTR) continue;
-    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return errno;
+// Copies the bytes from offset from to to of in to the same place in out,
+// the kernel's way where it can.
+int copy_range(int in, int out, off_t from, off_t to) {
+  while (from < to) {
+    loff_t in_at = from, out_at = from;
+    const ssize_t n = copy_file_range(in, &in_at, out, &out_at, static_cast<size_t>(to - from), 0);
+    if (n > 0) {
+      from += n;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
+      return errno;
+    }
     break;  // copy by hand from where it stopped
   }
   std::vector<char> buffer(1 << 20);
-  for (;;) {
-    const ssize_t got = read(in, buffer.data(), buffer.size());
-    if (got == 0) return 0;
+  while (from < to) {
+    const ssize_t got = pread(in, buffer.data(), std::min<size_t>(buffer.size(), to - from), from);
+    if (got == 0) return EIO;  // the file got shorter
     if (got < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
     for (ssize_t put = 0; put < got;) {
-      const ssize_t n = write(out, buffer.data() + put, static_cast<size_t>(got - put));
+      const ssize_t n = pwrite(out, buffer.data() + put, static_cast<size_t>(got - put), from + put);
       if (n < 0) {
         if (errno == EINTR) continue;
         return errno;
       }
       put += n;
     }
+    from += got;
   }
+  return 0;
+}
+
+// Copies in to out, leaving holes where in has them: an image that is
+// sparse stays so, and costs only its data to copy.
+int copy_contents(int in, int out, off_t size) {
+  for (off_t at = 0; at < size;) {
+    const off_t data = lseek(in, at, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) break;  // only a hole is left
+    if (data < 0) return copy_range(in, out, at, size);  // no holes told
+    off_t hole = lseek(in, data, SEEK_HOLE);
+    if (hole < 0) hole = size;
+    if (int error = copy_range(in, out, data, hole)) return error;
+    at = hole;
+  }
+  return ftruncate(out, size) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -70,7 +94,7 @@ FileReplacement::FileReplacement(const fs::path& file) : file_(file) {
     throw ReplacementError("cannot make a new copy beside it: " + host_error_text(error));
   }
   path_ = "/proc/self/fd/" + std::to_string(fd_);
-  const int error = copy_contents(in, fd_);
+  const int error = copy_contents(in, fd_, info.st_size);
   ::close(in);
   if (error != 0) {
     ::close(fd_);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <span>
 
 #include "media/disk_image_tools.h"
 #include "media/file_replacement.h"
@@ -106,6 +107,31 @@ void write_host_file(const fs::path& path, const Bytes& bytes, std::time_t modif
   futimens(fd, times);
   ::close(fd);
 }
+
+// The image file mapped for reading: only what is read of it is loaded.
+class ImageMapping {
+ public:
+  explicit ImageMapping(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0 || info.st_size == 0) {
+      if (fd >= 0) ::close(fd);
+      return;
+    }
+    void* at = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (at != MAP_FAILED) bytes_ = {static_cast<const uint8_t*>(at), static_cast<size_t>(info.st_size)};
+  }
+  ~ImageMapping() {
+    if (!bytes_.empty()) munmap(const_cast<uint8_t*>(bytes_.data()), bytes_.size());
+  }
+  ImageMapping(const ImageMapping&) = delete;
+  ImageMapping& operator=(const ImageMapping&) = delete;
+  std::span<const uint8_t> bytes() const { return bytes_; }
+
+ private:
+  std::span<const uint8_t> bytes_;
+};
 
 void run_tool(const std::vector<std::string>& argv) {
   const mtools::Result result = mtools::run(argv);
@@ -203,12 +229,9 @@ std::shared_ptr<HardDiskImage> HardDiskImage::load(const fs::path& image) {
   if (const std::string* problem = std::get_if<std::string>(&found)) throw refuse(*problem);
   const HardDiskLayout layout = std::get<HardDiskLayout>(found);
 
-  Bytes volume(layout.volume_bytes());
-  std::ifstream in(file, std::ios::binary);
-  in.seekg(static_cast<std::streamoff>(layout.offset));
-  if (!in.read(reinterpret_cast<char*>(volume.data()), static_cast<std::streamsize>(volume.size()))) {
-    throw refuse("cannot be read");
-  }
+  const ImageMapping mapping(file);
+  if (mapping.bytes().size() < layout.offset + layout.volume_bytes()) throw refuse("cannot be read");
+  const std::span<const uint8_t> volume = mapping.bytes().subspan(layout.offset, layout.volume_bytes());
   std::shared_ptr<HardDiskImage> medium(new HardDiskImage(absolute, file, layout));
   const std::string where = layout.partitioned ? "partition " + std::to_string(layout.partition) + ": " : "";
   if (const std::string damage = read_fat_volume(volume, layout.geometry, *medium); !damage.empty()) {
@@ -236,7 +259,7 @@ std::shared_ptr<HardDiskImage> HardDiskImage::load(const fs::path& image) {
 
 // Free clusters from the first FAT; the root directory's used slots from
 // its fixed region.
-void HardDiskImage::count_free_space(const Bytes& volume) {
+void HardDiskImage::count_free_space(std::span<const uint8_t> volume) {
   const FloppyGeometry& g = layout_.geometry;
   const size_t fat = size_t{g.reserved_sectors} * g.bytes_per_sector;
   const uint32_t last = g.data_clusters() + 1;
@@ -332,33 +355,31 @@ void HardDiskImage::put_changes(const std::string& target) {
     argv.insert(argv.begin() + 1, image.begin(), image.end());
     return argv;
   };
-  if (!made_.empty()) {
-    std::vector<std::string> argv = command({"mmd"});
-    for (const MediumPath& dir : made_) argv.push_back(mtools_path(dir));
-    run_tool(argv);
-  }
-  // The changed files, staged on the host with their dates, go in with one
-  // copy per directory.
+  // New directories and changed files are staged on the host as a tree
+  // with their dates, and go in with one recursive copy, which merges
+  // into the directories the image has.
   StagingDir staging;
-  std::map<MediumPath, std::vector<std::string>> by_directory;
+  auto host_of = [&](const MediumPath& path) {
+    fs::path host = staging.path();
+    for (const std::string& part : path) host /= part;
+    return host;
+  };
+  for (const MediumPath& dir : made_) fs::create_directories(host_of(dir));
+  std::set<MediumPath> copied;
   for (const MediumPath& path : written_) {
     const std::vector<uint8_t>* bytes = file_bytes(dos_path(path));
     if (bytes == nullptr) continue;
-    MediumPath dir(path.begin(), path.end() - 1);
-    by_directory[dir].push_back(path.back());
+    copied.insert(path);
+    const fs::path host = host_of(path);
+    fs::create_directories(host.parent_path());
+    write_host_file(host, *bytes, look_up(MediumPath(path.begin(), path.end() - 1), path.back()).modified);
   }
-  size_t group = 0;
-  for (const auto& [dir, names] : by_directory) {
-    const fs::path host = staging.path() / std::to_string(group++);
-    fs::create_directory(host);
-    std::vector<std::string> argv = command({"mcopy", "-o", "-D", "o", "-m", "-Q"});
-    for (const std::string& name : names) {
-      const MediumPath path = joined(dir, name);
-      write_host_file(host / name, *file_bytes(dos_path(path)), look_up(dir, name).modified);
-      argv.push_back((host / name).string());
-    }
-    argv.push_back(mtools_path(dir) + (dir.empty() ? "" : "/"));
-    run_tool(argv);
+  std::vector<std::string> copy = command({"mcopy", "-s", "-o", "-D", "o", "-m", "-Q"});
+  const size_t before = copy.size();
+  for (const auto& entry : fs::directory_iterator(staging.path())) copy.push_back(entry.path().string());
+  if (copy.size() > before) {
+    copy.push_back("::/");
+    run_tool(copy);
   }
   // Attributes as DOS left them, one call for each combination.
   std::map<uint8_t, std::vector<std::string>> by_attributes;
@@ -367,7 +388,9 @@ void HardDiskImage::put_changes(const std::string& target) {
   for (const MediumPath& path : entries) {
     const EntryInfo entry = look_up(MediumPath(path.begin(), path.end() - 1), path.back());
     if (entry.kind == EntryKind::none) continue;
-    by_attributes[static_cast<uint8_t>(entry.attributes & kept_attributes)].push_back(mtools_path(path));
+    const auto attributes = static_cast<uint8_t>(entry.attributes & kept_attributes);
+    if (attributes == DOS_ATTR_ARCHIVE && copied.count(path) != 0) continue;  // as mcopy left it
+    by_attributes[attributes].push_back(mtools_path(path));
   }
   for (const auto& [attributes, paths] : by_attributes) {
     std::vector<std::string> argv = command({"mattrib"});

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -68,7 +69,7 @@ class HardDiskImage : public MemoryMedium {
   uint32_t clusters(uint64_t bytes) const {
     return static_cast<uint32_t>((bytes + cluster_bytes_ - 1) / cluster_bytes_);
   }
-  void count_free_space(const std::vector<uint8_t>& volume);
+  void count_free_space(std::span<const uint8_t> volume);
   void put_changes(const std::string& target);
 
   std::filesystem::path file_;  // the image file itself, links followed

@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <fstream>
 #include <memory>
+#include <string_view>
 
 namespace emu {
 
@@ -59,13 +62,34 @@ std::string lock_holder(const std::filesystem::path& image) {
   return "another program holds " + kind + " on it";
 }
 
+// Whether the host knows that no process has the file open for writing:
+// a read lease is granted only then, and at once. Unknown (nullopt) where
+// leases are not to be had (another user's file, a file system without).
+std::optional<bool> no_writers(const std::filesystem::path& image) {
+  const int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<bool> answer;
+  if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+    fcntl(fd, F_SETLEASE, F_UNLCK);
+    answer = true;
+  } else if (errno == EAGAIN) {
+    answer = false;
+  }
+  ::close(fd);
+  return answer;
+}
+
 }  // namespace
 
 std::string image_in_use(const std::filesystem::path& image) {
   struct stat target {};
   if (::stat(image.c_str(), &target) != 0) return "";
   if (std::string holder = lock_holder(image); !holder.empty()) return holder;
+  if (no_writers(image) == true) return "";
+  // Someone may write it: the processes' descriptors tell who.
   const std::string self = std::to_string(getpid());
+  const std::string name = "/" + image.filename().string();
+  char text[4096];
   Dir proc(opendir("/proc"));
   if (!proc) return "";
   while (const dirent* process = readdir(proc.get())) {
@@ -75,8 +99,15 @@ std::string image_in_use(const std::filesystem::path& image) {
     if (!fds) continue;  // gone, or another user's
     while (const dirent* fd = readdir(fds.get())) {
       if (!is_number(fd->d_name)) continue;
+      // The link's text first, which is cheap: only a descriptor of a file
+      // of the same name can be the image (seen under any mount).
+      const std::string link = "/proc/" + pid + "/fd/" + fd->d_name;
+      const ssize_t length = readlink(link.c_str(), text, sizeof text);
+      if (length <= 0) continue;
+      const std::string_view target_text(text, static_cast<size_t>(length));
+      if (target_text.find(name) == std::string_view::npos) continue;
       struct stat open_file {};
-      if (::stat(("/proc/" + pid + "/fd/" + fd->d_name).c_str(), &open_file) != 0) continue;
+      if (::stat(link.c_str(), &open_file) != 0) continue;
       if (open_file.st_dev != target.st_dev || open_file.st_ino != target.st_ino) continue;
       if ((open_flags(pid, fd->d_name) & O_ACCMODE) != O_RDONLY) {
         return process_name(pid) + " has it open for writing";

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Installing into a hard-disk image against installing into a folder:
+# qz5-install, headless, with drive C: a blank FAT16 image (made by
+# mkfs.fat, 64 MiB) or an empty folder, for the demo's diskette images (less the setup program) and
+# for N plain files of 1 KB from one diskette folder (N = 100, 1,000 and
+# 4,000, the scaling set). The image's time includes reading it in and
+# writing it back. Goal: at most 2 times the folder's time.
+# Usage: bench/install-image.sh [BUILD-DIR] [ROUNDS] [COUNTS...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+rounds=${2:-5}
+shift $(($# > 2 ? 2 : $#))
+counts=("$@")
+[ ${#counts[@]} -gt 0 ] || counts=(100 1000 4000)
+install=$build/tools/qz5-install/qz5-install
+demo=$build/demo
+for need in "$install" "$demo/disk1.img" "$demo/disk2.img"; do
+  [ -e "$need" ] || { echo "install-image.sh: $need is not built" >&2; exit 1; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+now() { date +%s%N; }
+median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+
+mkfs.fat -C -F 16 -s 4 "$work/blank.img" 65536 >/dev/null
+
+# N files of 1 KB, named F0001.DAT ...; the content differs in every file.
+make_files() {  # DIR COUNT
+  mkdir -p "$1"
+  awk -v dir="$1" -v n="$2" 'BEGIN {
+    line = sprintf("%063d\n", 0)
+    for (i = 1; i <= n; i++) {
+      name = sprintf("%s/F%04d.DAT", dir, i)
+      body = ""
+      for (k = 0; k < 16; k++) body = body sprintf("%07d %s", i, substr(line, 9))
+      printf "%s", body > name
+      close(name)
+    }
+  }'
+}
+
+run() {  # DISKETTES folder|image: prints the nanoseconds of one install
+  local target status=0 start
+  rm -rf "$work/c" "$work/hd.img"
+  if [ "$2" = folder ]; then
+    mkdir "$work/c"
+    target=$work/c
+  else
+    cp "$work/blank.img" "$work/hd.img"
+    target=$work/hd.img
+  fi
+  start=$(now)
+  "$install" --diskette "A=$1" --drive "C=$target" --keys '<Enter><Enter>xx' >/dev/null 2>&1 ||
+    status=$?
+  echo $(($(now) - start))
+  [ $status -eq 255 ] ||  # no setup program
+    { echo "install-image.sh: qz5-install ended with $status" >&2; exit 1; }
+}
+
+check_image() {  # COUNT: the image holds the files
+  local listed
+  listed=$(MTOOLSRC=/dev/null mdir -b -i "$work/hd.img" ::/QZ5 | wc -l)
+  [ "$listed" -ge "$1" ] || { echo "install-image.sh: the image holds $listed files" >&2; exit 1; }
+}
+
+printf '%-12s %12s %12s %8s\n' set "folder ms" "image ms" ratio
+worst=0
+measure() {  # NAME DISKETTES COUNT
+  local folders=() images=()
+  for _ in $(seq 1 "$rounds"); do
+    folders+=($(run "$2" folder))
+    images+=($(run "$2" image))
+    check_image "$3"
+  done
+  local f i r
+  f=$(printf '%s\n' "${folders[@]}" | median)
+  i=$(printf '%s\n' "${images[@]}" | median)
+  r=$(awk -v a="$i" -v b="$f" 'BEGIN {printf "%.2f", a / b}')
+  printf '%-12s %12.1f %12.1f %8s\n' "$1" "$(awk -v t="$f" 'BEGIN {print t / 1e6}')" \
+    "$(awk -v t="$i" 'BEGIN {print t / 1e6}')" "$r"
+  worst=$(awk -v a="$r" -v b="$worst" 'BEGIN {print (a > b) ? a : b}')
+}
+
+# The demo's diskettes without the setup program, whose own work (listing
+# a folder, or an image with mtools) is not the installer's.
+cp "$demo/disk1.img" "$demo/disk2.img" "$work/"
+MTOOLSRC=/dev/null mdel -i "$work/disk2.img" ::/SETUPQZ.COM
+measure demo "$work/disk1.img,$work/disk2.img" 6
+mkdir -p "$work/empty"
+for count in "${counts[@]}"; do
+  make_files "$work/disk$count" "$count"
+  measure "$count files" "$work/disk$count,$work/empty" "$count"
+done
+echo "worst ratio: $worst (goal: at most 2, $(awk -v r="$worst" 'BEGIN {print (r <= 2) ? "met" : "missed"}'))"
