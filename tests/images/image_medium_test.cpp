@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "disk_image.h"
-#include "image_support.h"
+#include "support/image_support.h"
 #include "platform/pc.h"
 
 namespace qz5test {

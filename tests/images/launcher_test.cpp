@@ -3,7 +3,7 @@
 // before the installer starts.
 #include <gtest/gtest.h>
 
-#include "image_support.h"
+#include "support/image_support.h"
 
 namespace qz5test {
 namespace {

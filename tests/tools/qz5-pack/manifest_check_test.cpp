@@ -3,7 +3,7 @@
 // refuse, clashes, and diskettes that are full.
 #include <gtest/gtest.h>
 
-#include "image_support.h"
+#include "support/image_support.h"
 
 namespace qz5test {
 namespace {

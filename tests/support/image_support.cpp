@@ -1,4 +1,4 @@
-#include "image_support.h"
+#include "support/image_support.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
