@@ -23,5 +23,8 @@ Calendar local_calendar(std::time_t time);
 // The calendar date a stamp stands for, and as "YYYY-MM-DD HH:MM:SS".
 Calendar calendar_of(const FileStamp& stamp);
 std::string stamp_text(const FileStamp& stamp);
+// Empty when a stamp names a date and time that a file can have, else why
+// not, with its fields as numbers.
+std::string stamp_problem(const FileStamp& stamp);
 
 }  // namespace qz5pack
