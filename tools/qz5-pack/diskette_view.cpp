@@ -272,7 +272,7 @@ DisketteView view_diskette(const fs::path& medium, unsigned folder_kb) {
     view.space = image_space(medium);
   } else {
     add_host_only(medium, seen, view.passed_over);
-    view.space = folder_space(folder_kb, entries);
+    if (folder_kb != 0) view.space = folder_space(folder_kb, entries);
   }
   return view;
 }

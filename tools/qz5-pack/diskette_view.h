@@ -51,7 +51,7 @@ struct DisketteView {
 };
 
 // Reads a diskette folder or floppy image. A folder's space is counted as on
-// a diskette of folder_kb. Throws ToolError for an image that no drive
+// a diskette of folder_kb, or not at all for 0. Throws ToolError for an image that no drive
 // would take, or a path that is neither.
 DisketteView view_diskette(const std::filesystem::path& medium, unsigned folder_kb);
 

@@ -258,7 +258,7 @@ MadeDiskette build_diskette(unsigned number, const Manifest& manifest, const fs:
     sizes.push_back(fs::file_size(files.back()));
     if (file.read_only) read_only.push_back(file.disk_name);
   }
-  const DisketteView view = view_diskette(made.directory, context.format);
+  const DisketteView view = view_diskette(made.directory, 0);
   check_as_installed(view, entries, context, warnings);
   installed.insert(installed.end(), view.files.begin(), view.files.end());
   try {

@@ -27,8 +27,8 @@ void run_or_fail(std::vector<std::string> argv, const fs::path& image,
   argv.insert(argv.end(), tail.begin(), tail.end());
   const emu::mtools::Result result = emu::mtools::run(argv, kNoLongNames);
   if (result.status != 0) {
-    throw ToolError(image.string() + ": " + argv.front() +
-                    " failed: " + emu::mtools::failure_text(result));
+    throw OutputError(image.string(),
+                      argv.front() + " failed: " + emu::mtools::failure_text(result));
   }
 }
 
@@ -42,7 +42,15 @@ emu::FloppyGeometry format_image(const fs::path& image, unsigned kb, uint32_t se
   std::ifstream in(image, std::ios::binary);
   in.read(reinterpret_cast<char*>(sector.data()), sector.size());
   const auto geometry = emu::parse_boot_sector(sector.data(), sector.size());
-  if (!in || !geometry) throw ToolError(image.string() + ": mformat wrote no usable boot sector");
+  if (!in || !geometry) throw OutputError(image.string(), "mformat wrote no usable boot sector");
+  // mformat ends well even where the disk took only part of the image.
+  std::error_code error;
+  const uint64_t size = fs::file_size(image, error);
+  if (size < geometry->image_bytes()) {
+    throw OutputError(image.string(), "mformat could write only " + std::to_string(size) +
+                                          " of its " + std::to_string(geometry->image_bytes()) +
+                                          " bytes (is the disk full?)");
+  }
   return *geometry;
 }
 
