@@ -188,8 +188,7 @@ void add_host_only(const fs::path& folder, const std::set<std::string>& seen,
   std::set<std::string> shown = seen;
   for (const std::string& name : names) {
     const std::string dos = emu::dosname::upper(name);
-    if (emu::dosname::is_valid(name) && !emu::dosname::is_device(name) && shown.count(dos) &&
-        fs::exists(folder / dos) == fs::exists(folder / name)) {
+    if (emu::dosname::is_valid(name) && shown.count(dos)) {
       shown.erase(dos);  // the one the DOS name stands for
       continue;
     }
@@ -238,6 +237,10 @@ DisketteView view_diskette(const fs::path& medium, unsigned folder_kb) {
     seen.insert(entry.name);
     if (entry.directory || entry.hidden || entry.system) {
       view.passed_over.push_back({entry.name, passed_over_reason(entry)});
+      continue;
+    }
+    if (emu::dosname::is_device(entry.name)) {
+      view.passed_over.push_back({entry.name, host_only_reason(entry.name)});
       continue;
     }
     SeenFile file;

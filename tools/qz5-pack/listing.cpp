@@ -51,6 +51,35 @@ uint32_t free_root_entries(const DisketteSpace& space) {
   return space.root_entries - std::min(space.root_entries, space.root_entries_used);
 }
 
+// The text in lines of at most 80 columns: the first after first_indent,
+// the rest after the indent; a word longer than a line stands alone.
+std::string wrapped(const std::string& text, size_t first_indent, size_t indent) {
+  constexpr size_t kWidth = 80;
+  std::string out(first_indent, ' ');
+  size_t column = first_indent;
+  bool line_start = true;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);
+    at = end + 1;
+    if (!line_start && column + 1 + word.size() > kWidth) {
+      out += '\n' + std::string(indent, ' ');
+      column = indent;
+      line_start = true;
+    }
+    if (!line_start) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    line_start = false;
+  }
+  return out + '\n';
+}
+
 }  // namespace
 
 std::string count_of(size_t count, const char* what) {
@@ -87,15 +116,15 @@ void print_table(const std::vector<DisketteView>& diskettes, std::ostream& out) 
                       static_cast<unsigned long long>(file.installed_size));
         out << line;
         if (!file.stamp_problem.empty()) {
-          out << "    the stored stamp is invalid: " << file.stamp_problem << '\n';
+          out << wrapped("the stored stamp is invalid: " + file.stamp_problem, 4, 6);
         }
-        if (!file.problem.empty()) out << "    " << file.problem << '\n';
+        if (!file.problem.empty()) out << wrapped(file.problem, 4, 6);
       }
     }
     if (!view.passed_over.empty()) {
       out << "  passed over by the installer:\n";
       for (const PassedOver& skipped : view.passed_over) {
-        out << "  " << printable(skipped.name) << ": " << skipped.why << '\n';
+        out << wrapped(printable(skipped.name) + ": " + printable(skipped.why), 2, 4);
       }
     }
     const DisketteSpace& space = view.space;
