@@ -13,6 +13,7 @@
 #include "bios_keyboard.h"
 #include "commands.h"
 #include "dos_names.h"
+#include "dosfile/mem_block.h"
 #include "headless_front_end.h"
 #include "installer/install.h"
 #include "listing.h"
@@ -137,6 +138,9 @@ std::string install(const std::vector<fs::path>& images, const fs::path& drive_c
     for (size_t i = 1; i < request.args.size(); ++i) started += " " + request.args[i];
     throw emu::ProgramChained{};
   });
+  // The installer starts on a machine just started, as a program just
+  // loaded: its own block not yet cut down.
+  mem_own_block_cut = false;
   std::vector<std::string> arguments = launcher::dos_arguments(options);
   std::vector<const char*> argv;
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
@@ -160,7 +164,7 @@ std::string content_difference(const std::vector<char>& installed,
   const auto [at, other] =
       std::mismatch(installed.begin(), installed.end(), expected.begin(), expected.end());
   const size_t offset = static_cast<size_t>(at - installed.begin());
-  std::string text = std::to_string(installed.size()) + " bytes installed, " +
+  std::string text = count_of(installed.size(), "byte") + " installed, " +
                      std::to_string(expected.size()) + " in the source";
   if (at != installed.end() && other != expected.end()) {
     text += ", first different at byte " + std::to_string(offset);
