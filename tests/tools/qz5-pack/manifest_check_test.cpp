@@ -25,6 +25,10 @@ class ManifestCheck : public ::testing::Test {
                                     (dir_ / (method + ".QZ")).string(), "--method", method});
       EXPECT_EQ(run.status, 0) << run.err;
     }
+    write_file(dir_ / "STAMP.QZ", Bytes{0x34, 0x12, 'S', '.', 'T', 'X', 'T', 0, 0, 0, 0,  0, 0,
+                                        0,    0,    0,   0,   0,   0,   0,   0, 0, 2, 30, 95});
+    write_file(dir_ / "HUGE.BIN", std::string("x"));
+    fs::resize_file(dir_ / "HUGE.BIN", uint64_t{1} << 32);  // sparse
     fs::create_directory(dir_ / "docs");
     write_file(dir_ / "docs" / "A.TXT", std::string("a"));
     write_file(dir_ / "docs" / "Long name.txt", std::string("long"));
@@ -90,6 +94,12 @@ TEST_F(ManifestCheck, RefusesFaultyLinesNamingTheLine) {
                               " is a packed file that the installer expands wrong"},
       {"1 plain rle.QZ\n", "Repack it with --method lzw, or list the original as packed"},
       {"1 plain lzw-rle.QZ\n", "packed with --method lzw-rle?"},
+      {"1 plain STAMP.QZ\n",
+       "list.txt:1: " + (dir_ / "STAMP.QZ").string() +
+           " is a packed file whose stored stamp is invalid (no such date: year 1995, month 2, "
+           "day 30, 0:0:0): repack it with --stamp"},
+      {"1 packed HUGE.BIN\n", "list.txt:1: " + (dir_ / "HUGE.BIN").string() +
+                                  ": 4.0 GiB: a DOS file holds at most 4,294,967,295 bytes"},
       {"1 plain lzw.QZ\n2 plain RUNS.TXT\n", "list.txt: RUNS.TXT and LZW.QZ both install as RUNS.TXT"},
       // many files on one line, each checked as a single entry
       {"1 plain docs/*.DOC\n", "list.txt:1: " + (dir_ / "docs" / "*.DOC").string() +
