@@ -143,8 +143,9 @@ bool info(const std::vector<fs::path>& files, std::ostream& out, std::ostream& e
       out << "packed, name " << printable(name);
       if (!name_refusal(name).empty()) out << " (refused: " << name_refusal(name) << ")";
       const std::string invalid = stamp_problem(header.stamp);
-      out << ", stamp " << (invalid.empty() ? stamp_text(header.stamp) : "invalid (" + invalid + ")")
-          << ", " << input.size() << " bytes\n";
+      out << ", stamp "
+          << (invalid.empty() ? stamp_text(header.stamp) : "invalid (" + invalid + ")") << ", "
+          << input.size() << " bytes\n";
     } catch (const ToolError& error) {
       err << "qz5-pack: " << error.what() << '\n';
       all_read = false;

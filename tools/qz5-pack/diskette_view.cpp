@@ -15,6 +15,7 @@
 #include "dosfile/mem_block.h"
 #include "floppy_image.h"
 #include "machine.h"
+#include "scratch.h"
 #include "stamp.h"
 #include "stored_name.h"
 #include "workspace.h"
@@ -30,30 +31,7 @@ constexpr uint16_t WORK_BYTES = WORK_PARAGRAPHS * 16;
 constexpr uint16_t HALF = WORK_BYTES / 2;
 constexpr uint16_t FIND_ALL = DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY;
 
-std::vector<char> host_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A private folder, removed with everything in it.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "qz5-pack-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw ToolError("cannot make a temporary folder");
-    path_ = fs::canonical(pattern);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // The emulated PC with the diskette in A: and a scratch drive D: for the
 // expansions, and the installer's work block.
@@ -115,23 +93,25 @@ class Reader {
     // another way: the installer's expansion of it is not what was packed.
     file_copy(("A:" + file.name).c_str(), "D:ORIG.TMP", segment_, 0, WORK_BYTES);
     run("D:OUT.TMP", "REPACK.TMP", Step::pack, Method::lzw);
-    const std::vector<char> original = host_bytes(scratch_.path() / "ORIG.TMP");
-    const std::vector<char> repacked = host_bytes(scratch_.path() / "REPACK.TMP");
+    const std::vector<char> original = file_bytes(scratch_.path() / "ORIG.TMP");
+    const std::vector<char> repacked = file_bytes(scratch_.path() / "REPACK.TMP");
     if (original.size() < PACKED_HEADER_SIZE ||
         !std::equal(original.begin() + PACKED_HEADER_SIZE, original.end(), repacked.begin(),
                     repacked.end())) {
-      file.problem = "its stream is not lzw as qz5-pack packs it (packed with --method rle?): "
-                     "it installs wrong";
+      file.problem =
+          "its stream is not lzw as qz5-pack packs it (packed with --method rle?): "
+          "it installs wrong";
       return;
     }
     // Run-length coded bytes that code back to themselves exactly: the
     // file was packed with lzw-rle, and installs still coded.
     run("D:OUT.TMP", "RUNS.TMP", Step::expand, Method::rle);
-    if (host_bytes(scratch_.path() / "RUNS.TMP") == host_bytes(scratch_.path() / "OUT.TMP")) return;
+    if (file_bytes(scratch_.path() / "RUNS.TMP") == file_bytes(scratch_.path() / "OUT.TMP")) return;
     run("D:RUNS.TMP", "RECODED.TMP", Step::pack, Method::rle);
-    if (host_bytes(scratch_.path() / "RECODED.TMP") == host_bytes(scratch_.path() / "OUT.TMP")) {
-      file.problem = "it expands to run-length coded bytes (packed with --method lzw-rle?): "
-                     "it installs still coded";
+    if (file_bytes(scratch_.path() / "RECODED.TMP") == file_bytes(scratch_.path() / "OUT.TMP")) {
+      file.problem =
+          "it expands to run-length coded bytes (packed with --method lzw-rle?): "
+          "it installs still coded";
     }
   }
 
@@ -163,7 +143,7 @@ class Reader {
     return complaint;
   }
 
-  ScratchFolder scratch_;
+  ScratchFolder scratch_{"qz5-pack"};
   std::unique_ptr<emu::Machine> machine_;
   uint16_t segment_ = 0;
 };

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <regex>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
+#include <regex>
 
 #include "commands.h"
 #include "dos_names.h"
@@ -43,8 +43,8 @@ class Staging {
     fs::create_directories(out);
     std::string pattern = (out / ".qz5-diskettes-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
-      throw OutputError(out.string(), std::string("cannot make a folder there: ") +
-                                          std::strerror(errno));
+      throw OutputError(out.string(),
+                        std::string("cannot make a folder there: ") + std::strerror(errno));
     }
     path_ = pattern;
   }
@@ -363,8 +363,8 @@ DisketteSet make_diskettes(const DiskettesOptions& options) {
   } catch (const OutputError& error) {
     throw ToolError(options.out.string() + ": cannot write the diskettes: " + error.what());
   } catch (const fs::filesystem_error& error) {
-    throw ToolError(options.out.string() + ": cannot write the diskettes: " +
-                    error.code().message());
+    throw ToolError(options.out.string() +
+                    ": cannot write the diskettes: " + error.code().message());
   }
   return set;
 }

@@ -5,10 +5,9 @@
 #include <fstream>
 #include <iterator>
 
-#include <unistd.h>
-
 #include "disk_image_tools.h"
 #include "diskette_view.h"
+#include "scratch.h"
 #include "workspace.h"
 
 namespace fs = std::filesystem;
@@ -55,21 +54,8 @@ emu::FloppyGeometry format_image(const fs::path& image, unsigned kb, uint32_t se
 }
 
 emu::FloppyGeometry format_geometry(unsigned kb) {
-  std::string pattern = (fs::temp_directory_path() / "qz5-pack-XXXXXX").string();
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) throw ToolError("cannot make a temporary file");
-  ::close(fd);
-  const fs::path scratch = pattern;
-  fs::remove(scratch);  // mformat makes the file itself
-  try {
-    const auto geometry = format_image(scratch, kb, 0);
-    fs::remove(scratch);
-    return geometry;
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove(scratch, ignored);
-    throw;
-  }
+  const ScratchFolder scratch("qz5-pack");
+  return format_image(scratch.path() / "format.img", kb, 0);
 }
 
 DisketteSpace image_space(const fs::path& image) {
@@ -79,8 +65,8 @@ DisketteSpace image_space(const fs::path& image) {
   const auto geometry = emu::parse_boot_sector(bytes.data(), bytes.size());
   if (!geometry) throw ToolError(image.string() + ": no diskette boot sector");
   const uint64_t fat_at = uint64_t{geometry->reserved_sectors} * geometry->bytes_per_sector;
-  const uint64_t root_at =
-      fat_at + uint64_t{geometry->fat_count} * geometry->sectors_per_fat * geometry->bytes_per_sector;
+  const uint64_t root_at = fat_at + uint64_t{geometry->fat_count} * geometry->sectors_per_fat *
+                                        geometry->bytes_per_sector;
   if (root_at + uint64_t{geometry->root_entries} * 32 > bytes.size()) {
     throw ToolError(image.string() + ": shorter than its root folder");
   }

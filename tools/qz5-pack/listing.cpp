@@ -105,8 +105,8 @@ void print_table(const std::vector<DisketteView>& diskettes, std::ostream& out) 
       out << "  the installer installs nothing from it\n";
     } else {
       char line[160];
-      std::snprintf(line, sizeof line, "  %-12s %-7s %-12s %-19s %9s %9s\n", "ON DISKETTE",
-                    "KIND", "INSTALLS AS", "INSTALLED DATE", "SIZE", "INSTALLED");
+      std::snprintf(line, sizeof line, "  %-12s %-7s %-12s %-19s %9s %9s\n", "ON DISKETTE", "KIND",
+                    "INSTALLS AS", "INSTALLED DATE", "SIZE", "INSTALLED");
       out << line;
       for (const SeenFile& file : view.files) {
         std::snprintf(line, sizeof line, "  %-12s %-7s %-12s %-19s %9llu %9llu\n",
@@ -144,26 +144,26 @@ void print_json(const std::vector<DisketteView>& diskettes, std::ostream& out) {
     const DisketteView& view = diskettes[d];
     const DisketteSpace& space = view.space;
     out << (d ? ",\n" : "\n") << "  {\"path\": " << json_string(view.path.string())
-        << ", \"kind\": \"" << (view.image ? "image" : "folder") << "\", \"format_kb\": "
-        << space.format_kb << ",\n   \"cluster_bytes\": " << space.cluster_bytes
+        << ", \"kind\": \"" << (view.image ? "image" : "folder")
+        << "\", \"format_kb\": " << space.format_kb
+        << ",\n   \"cluster_bytes\": " << space.cluster_bytes
         << ", \"clusters\": " << space.clusters << ", \"clusters_used\": " << space.clusters_used
         << ", \"root_entries\": " << space.root_entries
         << ", \"root_entries_used\": " << space.root_entries_used << ",\n   \"files\": [";
     for (size_t f = 0; f < view.files.size(); ++f) {
       const SeenFile& file = view.files[f];
-      out << (f ? ",\n" : "\n") << "    {\"name\": " << json_string(file.name)
-          << ", \"kind\": \"" << (file.packed ? "packed" : "plain") << "\""
+      out << (f ? ",\n" : "\n") << "    {\"name\": " << json_string(file.name) << ", \"kind\": \""
+          << (file.packed ? "packed" : "plain") << "\""
           << ", \"stored_name\": " << (file.packed ? json_string(file.stored_name) : "null")
-          << ", \"installs_as\": " << json_string(file.installs_as())
-          << ", \"installed_date\": "
+          << ", \"installs_as\": " << json_string(file.installs_as()) << ", \"installed_date\": "
           << (file.stamp_problem.empty() ? json_string(stamp_text(file.stamp)) : "null")
           << ", \"size\": " << file.size << ", \"installed_size\": " << file.installed_size
-          << ", \"read_only\": " << (file.read_only ? "true" : "false")
-          << ", \"problem\": "
+          << ", \"read_only\": " << (file.read_only ? "true" : "false") << ", \"problem\": "
           << (file.problem.empty() && file.stamp_problem.empty()
                   ? "null"
-                  : json_string(file.stamp_problem.empty() ? file.problem
-                                                           : "invalid stamp: " + file.stamp_problem))
+                  : json_string(file.stamp_problem.empty()
+                                    ? file.problem
+                                    : "invalid stamp: " + file.stamp_problem))
           << "}";
     }
     out << (view.files.empty() ? "" : "\n   ") << "],\n   \"passed_over\": [";

@@ -67,8 +67,7 @@ struct Commands {
     pack_command->add_option("--name", pack.name, "the stored 8.3 name (default: SRC's)")
         ->type_name("NAME");
     pack_command
-        ->add_option("--stamp", pack.stamp,
-                     "\"YYYY-MM-DD HH:MM:SS\", local time (default: SRC's)")
+        ->add_option("--stamp", pack.stamp, "\"YYYY-MM-DD HH:MM:SS\", local time (default: SRC's)")
         ->type_name("WHEN");
     add_method(pack_command, pack.method);
     pack_command->add_flag("--force", pack.force, "replace DST if it is a file");
@@ -84,22 +83,21 @@ struct Commands {
         app.add_subcommand("info", "Tells if each file is packed, its stored name, stamp.");
     info_command->add_option("FILE", info_files, "the files to look at")->required();
 
-    list_command = app.add_subcommand(
-        "list", "Shows diskettes as the installer will see them.");
+    list_command = app.add_subcommand("list", "Shows diskettes as the installer will see them.");
     list_command->add_option("PATH", list_paths, "diskette folders, images, or a set's OUTDIR")
         ->required();
     list_command->add_flag("--json", list_json, "write JSON for scripts instead of a table");
     add_format(list_command, list_format, "count a folder's space as on this size (1440)");
 
-    diskettes_command = app.add_subcommand(
-        "diskettes", "Builds MANIFEST's diskettes: OUTDIR/diskN/, diskN.img.");
+    diskettes_command =
+        app.add_subcommand("diskettes", "Builds MANIFEST's diskettes: OUTDIR/diskN/, diskN.img.");
     diskettes_command->add_option("MANIFEST", diskettes.manifest, "the manifest (see README)")
         ->required();
     diskettes_command->add_option("OUTDIR", diskettes.out, "where the diskettes go")->required();
     add_format(diskettes_command, diskettes.format, "360, 720, 1200 or 1440 (else the manifest's)");
 
-    verify_command = app.add_subcommand(
-        "verify", "Installs the set headless, compares it to MANIFEST.");
+    verify_command =
+        app.add_subcommand("verify", "Installs the set headless, compares it to MANIFEST.");
     verify_command->add_option("MANIFEST", verify.manifest, "the set's manifest")->required();
     verify_command->add_option("OUTDIR", verify.out, "where `diskettes` put the set")->required();
 
@@ -108,10 +106,11 @@ struct Commands {
         if (option->get_positional()) option->type_name("");
       }
     }
-    app.footer("Each subcommand has its own --help. The whole round:\n"
-               "  qz5-pack diskettes product.manifest out\n"
-               "  qz5-pack list out\n"
-               "  qz5-pack verify product.manifest out");
+    app.footer(
+        "Each subcommand has its own --help. The whole round:\n"
+        "  qz5-pack diskettes product.manifest out\n"
+        "  qz5-pack list out\n"
+        "  qz5-pack verify product.manifest out");
   }
 
   bool knows(const std::string& name) const {

@@ -74,8 +74,7 @@ void check_name(const std::string& name, const char* which, const char* option, 
                 const LineReader& at, const std::string& extra_hint = "") {
   const std::string refusal = name_refusal(name);
   if (refusal.empty()) return;
-  const std::string hint =
-      given ? extra_hint : std::string(" (give one with ") + option + ")";
+  const std::string hint = given ? extra_hint : std::string(" (give one with ") + option + ")";
   at.fail(std::string(which) + " \"" + name + "\" is refused: " + refusal + hint);
 }
 
@@ -186,7 +185,8 @@ void file_lines(const std::vector<std::string>& words, const fs::path& base, con
     one.disk_name = own_name;
     one.stored_name = own_name;
     apply_options(words, one, at);
-    const std::string hint = many ? " (rename the file, or give it a line of its own with as=)" : "";
+    const std::string hint =
+        many ? " (rename the file, or give it a line of its own with as=)" : "";
     const std::string what = many ? "the name on the diskette of " + each.filename().string()
                                   : std::string("the name on the diskette");
     check_name(one.disk_name, what.c_str(), "as=", given("as=") || many, at, hint);
@@ -209,10 +209,7 @@ std::string entry_stamp(const ManifestFile& file, const std::string& label) {
   if (!stamp_of(when, &why)) {
     at.fail(file.source.string() + ": its modification time: " + why + " (give one with date=)");
   }
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", when.year, when.month, when.day,
-                when.hour, when.minute, when.second);
-  return text;
+  return calendar_text(when);
 }
 
 bool is_floppy_format(unsigned kb) {

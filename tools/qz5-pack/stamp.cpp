@@ -63,7 +63,10 @@ Calendar calendar_of(const FileStamp& stamp) {
 }
 
 std::string stamp_text(const FileStamp& stamp) {
-  const Calendar c = calendar_of(stamp);
+  return calendar_text(calendar_of(stamp));
+}
+
+std::string calendar_text(const Calendar& c) {
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day, c.hour,
                 c.minute, c.second);
@@ -83,8 +86,8 @@ std::string stamp_problem(const FileStamp& stamp) {
     return "";
   }
   char text[96];
-  std::snprintf(text, sizeof text, "%s: year %d, month %d, day %d, %d:%d:%d", what, c.year,
-                c.month, c.day, c.hour, c.minute, c.second);
+  std::snprintf(text, sizeof text, "%s: year %d, month %d, day %d, %d:%d:%d", what, c.year, c.month,
+                c.day, c.hour, c.minute, c.second);
   return text;
 }
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <ostream>
 #include <optional>
+#include <ostream>
 
 #include "bios_keyboard.h"
 #include "commands.h"
@@ -19,6 +19,7 @@
 #include "listing.h"
 #include "machine_setup.h"
 #include "manifest.h"
+#include "scratch.h"
 #include "stamp.h"
 #include "stored_name.h"
 #include "workspace.h"
@@ -33,30 +34,6 @@ namespace {
 
 // Enter in each field, then a key at each diskette's prompt.
 const char* const kUserKeys = "<Enter><Enter>xx";
-
-std::vector<char> bytes_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "qz5-verify-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw ToolError("cannot make a temporary folder");
-    path_ = fs::canonical(pattern);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // What the manifest asks to be installed: its bytes and its date.
 struct Expected {
@@ -74,7 +51,7 @@ Calendar even_seconds(Calendar when) {
 // under its stored name and stamp.
 bool expected_from_packed(const ManifestFile& file, const fs::path& scratch, std::string* name,
                           Expected* expected) {
-  const std::vector<char> head = bytes_of(file.source);
+  const std::vector<char> head = file_bytes(file.source);
   if (head.size() < PACKED_HEADER_SIZE || static_cast<uint8_t>(head[0]) != 0x34 ||
       static_cast<uint8_t>(head[1]) != 0x12) {
     return false;
@@ -89,7 +66,7 @@ bool expected_from_packed(const ManifestFile& file, const fs::path& scratch, std
   unpack_options.packed = file.source;
   unpack_options.directory = folder;
   try {
-    expected->bytes = bytes_of(unpack(unpack_options));
+    expected->bytes = file_bytes(unpack(unpack_options));
   } catch (const ToolError&) {
     expected->bytes.clear();  // it cannot be expanded: nothing installs right
   }
@@ -105,7 +82,7 @@ std::map<std::string, Expected> expected_files(const VerifyOptions& options,
     one.line = options.manifest.string() + ":" + std::to_string(file.line);
     std::string name = file.packed ? file.stored_name : file.disk_name;
     if (file.packed || !expected_from_packed(file, scratch, &name, &one)) {
-      one.bytes = bytes_of(file.source);
+      one.bytes = file_bytes(file.source);
       one.when = *parse_calendar(entry_stamp(file, options.manifest.string()));
     }
     one.when = even_seconds(one.when);
@@ -174,20 +151,13 @@ std::string content_difference(const std::vector<char>& installed,
   return text;
 }
 
-std::string calendar_text(const Calendar& c) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day, c.hour,
-                c.minute, c.second);
-  return text;
-}
-
 bool same(const Calendar& a, const Calendar& b) {
   return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
          a.minute == b.minute && a.second == b.second;
 }
 
 Verdict compare(const std::string& name, const fs::path& installed, const Expected& expected) {
-  const std::vector<char> bytes = bytes_of(installed);
+  const std::vector<char> bytes = file_bytes(installed);
   if (bytes != expected.bytes) {
     return {name, Verdict::Kind::content, content_difference(bytes, expected.bytes)};
   }
@@ -236,7 +206,7 @@ Verification verify(const VerifyOptions& options) {
     throw ToolError((options.out / "disk1.img").string() +
                     ": missing (make the set with qz5-pack diskettes first)");
   }
-  const ScratchFolder scratch;
+  const ScratchFolder scratch("qz5-verify");
   const std::map<std::string, Expected> expected = expected_files(options, scratch.path());
   const fs::path drive_c = scratch.path() / "drive-c";
   fs::create_directory(drive_c);
@@ -253,7 +223,8 @@ Verification verify(const VerifyOptions& options) {
   for (const auto& [name, wanted] : expected) {
     const auto at = installed.find(name);
     if (at == installed.end()) {
-      result.verdicts.push_back({name, Verdict::Kind::missing, "not installed (" + wanted.line + ")"});
+      result.verdicts.push_back(
+          {name, Verdict::Kind::missing, "not installed (" + wanted.line + ")"});
     } else {
       result.verdicts.push_back(compare(name, at->second, wanted));
     }

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <random>
 
-#include "dosfile/mem_block.h"
 #include "dos_names.h"
+#include "dosfile/mem_block.h"
 #include "machine.h"
 
 namespace fs = std::filesystem;

@@ -1,8 +1,8 @@
 // `qz5-pack diskettes` on manifests it takes: the warnings for what may be
 // meant, the summary, entries for many files, what an earlier build left in
 // OUTDIR, and an output that cannot be written.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -178,8 +178,8 @@ TEST_F(DiskettesTool, AnOutputThatCannotBeWrittenIsNamedNotAManifestLine) {
     const ToolRun run = run_limited({"diskettes", (dir_ / "list.txt").string(), out_.string()},
                                     100 * 1024, dir_ / "err.txt");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.rfind("qz5-pack: " + out_.string() + ": cannot write the diskettes: disk1", 0),
-              0u)
+    EXPECT_EQ(
+        run.err.rfind("qz5-pack: " + out_.string() + ": cannot write the diskettes: disk1", 0), 0u)
         << run.err;
     EXPECT_EQ(run.err.find("list.txt"), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;

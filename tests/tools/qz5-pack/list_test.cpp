@@ -51,17 +51,18 @@ TEST_F(ListTool, AnImageShowsWhatIsInstalledAndWhatIsPassedOverWithItsSpace) {
   const Bytes lzw = packed("Welcome.\r\n", "WELCOME.TXT", "lzw");
   const Bytes rle = packed(runs, "RUNS.TXT", "rle");
   const Bytes lzw_rle = packed(runs, "CODED.TXT", "lzw-rle");
-  make_image(dir_ / "d.img", 360,
-             {{"README.TXT", text("read me\r\n"), JUNE_1989, "+r"},
-              {"WELCOME.QZ", lzw, JUNE_1989, ""},
-              {"RLE.QZ", rle, JUNE_1989, ""},
-              {"CODED.QZ", lzw_rle, JUNE_1989, ""},
-              {"STAMP.QZ", packed_header("STAMP.TXT", {115, 45, 110, 111, 116, 145}), JUNE_1989, ""},
-              {"HIDDEN.TXT", text("h"), JUNE_1989, "+h"},
-              {"SYSTEM.SYS", text("s"), JUNE_1989, "+s"},
-              {"SUB/X.TXT", text("x"), JUNE_1989, ""},
-              {"MAGIC.BIN", Bytes{0x34, 0x12}, JUNE_1989, ""},
-              {"BAD.QZ", packed_header("C:X", {0, 0, 0, 1, 1, 95}), JUNE_1989, ""}});
+  make_image(
+      dir_ / "d.img", 360,
+      {{"README.TXT", text("read me\r\n"), JUNE_1989, "+r"},
+       {"WELCOME.QZ", lzw, JUNE_1989, ""},
+       {"RLE.QZ", rle, JUNE_1989, ""},
+       {"CODED.QZ", lzw_rle, JUNE_1989, ""},
+       {"STAMP.QZ", packed_header("STAMP.TXT", {115, 45, 110, 111, 116, 145}), JUNE_1989, ""},
+       {"HIDDEN.TXT", text("h"), JUNE_1989, "+h"},
+       {"SYSTEM.SYS", text("s"), JUNE_1989, "+s"},
+       {"SUB/X.TXT", text("x"), JUNE_1989, ""},
+       {"MAGIC.BIN", Bytes{0x34, 0x12}, JUNE_1989, ""},
+       {"BAD.QZ", packed_header("C:X", {0, 0, 0, 1, 1, 95}), JUNE_1989, ""}});
   const ToolRun run = list({(dir_ / "d.img").string()});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string& out = run.out;
@@ -85,7 +86,9 @@ TEST_F(ListTool, AnImageShowsWhatIsInstalledAndWhatIsPassedOverWithItsSpace) {
       "  SYSTEM.SYS: a system file: the installer's scan skips system files\n",
       "  SUB: a subdirectory: the installer takes files of the root only\n",
       "  MAGIC.BIN: a damaged header: it begins as a packed file, but its stored name\n"
-      "    \"\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\" is\n"
+      "    "
+      "\"\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\" "
+      "is\n"
       "    refused\n",
       "  BAD.QZ: a damaged header: it begins as a packed file, but its stored name\n"
       "    \"C:X\" is refused\n",

@@ -91,7 +91,7 @@ TEST_F(ManifestCheck, RefusesFaultyLinesNamingTheLine) {
            " begins with the bytes 34 12, so the installer takes it for a packed file, and it "
            "is not one: it would not be installed. Pack the file: list it as packed"},
       {"1 plain rle.QZ\n", "list.txt:1: " + (dir_ / "rle.QZ").string() +
-                              " is a packed file that the installer expands wrong"},
+                               " is a packed file that the installer expands wrong"},
       {"1 plain rle.QZ\n", "Repack it with --method lzw, or list the original as packed"},
       {"1 plain lzw-rle.QZ\n", "packed with --method lzw-rle?"},
       {"1 plain STAMP.QZ\n",
@@ -100,14 +100,15 @@ TEST_F(ManifestCheck, RefusesFaultyLinesNamingTheLine) {
            "day 30, 0:0:0): repack it with --stamp"},
       {"1 packed HUGE.BIN\n", "list.txt:1: " + (dir_ / "HUGE.BIN").string() +
                                   ": 4.0 GiB: a DOS file holds at most 4,294,967,295 bytes"},
-      {"1 plain lzw.QZ\n2 plain RUNS.TXT\n", "list.txt: RUNS.TXT and LZW.QZ both install as RUNS.TXT"},
+      {"1 plain lzw.QZ\n2 plain RUNS.TXT\n",
+       "list.txt: RUNS.TXT and LZW.QZ both install as RUNS.TXT"},
       // many files on one line, each checked as a single entry
-      {"1 plain docs/*.DOC\n", "list.txt:1: " + (dir_ / "docs" / "*.DOC").string() +
-                                   " matches no file"},
+      {"1 plain docs/*.DOC\n",
+       "list.txt:1: " + (dir_ / "docs" / "*.DOC").string() + " matches no file"},
       {"1 plain docs/*.txt\n",
        "list.txt:1: the name on the diskette of Long name.txt \"LONG NAME.TXT\" is refused"},
       {"1 plain docs\n", "(rename the file, or give it a line of its own with as=)"},
-      {"1 packed docs stored=A.TXT\n", "stored= names one file; " },
+      {"1 packed docs stored=A.TXT\n", "stored= names one file; "},
       {"1 plain d*/A.TXT\n", "only the file name may hold * or ?"},
       {"1 plain README.TXT\n1 plain docs/A.*\n1 packed docs/A.TXT as=B.QZ\n",
        "list.txt:3: installs as A.TXT, as line 2 does"},

@@ -1,7 +1,7 @@
 // qz5-pack as a process: packing, unpacking and info over host paths of any
 // kind, and the errors that leave nothing behind.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -389,31 +389,34 @@ TEST_F(PackTool, AnInputOfFourGibibytesIsRefusedBeforeAnythingIsWritten) {
 
 TEST_F(PackTool, InfoEscapesStoredNamesAndNamesImpossibleStampsAsInvalid) {
   qz5test::write_file(temp / "MAGIC.BIN", Bytes{0x34, 0x12});
-  Bytes odd = {0x34, 0x12, 'A', 0x1B, '[', '2', 'J', 0, 0, 0, 0, 0, 0,
-               0,    0,    0,   0,    0,   0,   23, 59, 58, 12, 31, 107};
+  Bytes odd = {0x34, 0x12, 'A', 0x1B, '[', '2', 'J', 0,  0,  0,  0,  0,  0,
+               0,    0,    0,   0,    0,   0,   23,  59, 58, 12, 31, 107};
   qz5test::write_file(temp / "ODD.QZ", odd);
   odd[22] = 2;
   odd[23] = 30;  // the 30th of February
   qz5test::write_file(temp / "FEB.QZ", odd);
-  const Result r = qz5_pack(
-      {"info", (temp / "MAGIC.BIN").string(), (temp / "ODD.QZ").string(), (temp / "FEB.QZ").string()});
+  const Result r = qz5_pack({"info", (temp / "MAGIC.BIN").string(), (temp / "ODD.QZ").string(),
+                             (temp / "FEB.QZ").string()});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.output.find("MAGIC.BIN: packed, name "
-                          "\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF (refused: "),
+                          "\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\"
+                          "xFF\\xFF\\xFF (refused: "),
             std::string::npos)
       << r.output;
   EXPECT_NE(r.output.find(", stamp invalid (no year DOS keeps: year 2255, month 255, day 255, "
                           "255:255:255), 2 bytes\n"),
             std::string::npos)
       << r.output;
-  EXPECT_NE(r.output.find("ODD.QZ: packed, name A\\x1B[2J (refused: the name is not a DOS 8.3 name), "
-                          "stamp 2107-12-31 23:59:58, 25 bytes"),
-            std::string::npos)
+  EXPECT_NE(
+      r.output.find("ODD.QZ: packed, name A\\x1B[2J (refused: the name is not a DOS 8.3 name), "
+                    "stamp 2107-12-31 23:59:58, 25 bytes"),
+      std::string::npos)
       << r.output;
-  EXPECT_NE(r.output.find("FEB.QZ: packed, name A\\x1B[2J (refused: the name is not a DOS 8.3 name), "
-                          "stamp invalid (no such date: year "
-                          "2107, month 2, day 30, 23:59:58)"),
-            std::string::npos)
+  EXPECT_NE(
+      r.output.find("FEB.QZ: packed, name A\\x1B[2J (refused: the name is not a DOS 8.3 name), "
+                    "stamp invalid (no such date: year "
+                    "2107, month 2, day 30, 23:59:58)"),
+      std::string::npos)
       << r.output;
   for (const char c : r.output) {
     EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << "raw byte " << int(c) << " in output";

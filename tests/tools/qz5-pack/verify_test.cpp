@@ -93,8 +93,8 @@ TEST(VerifyTool, EachKindOfDifferenceIsTold) {
       {"an extra file",
        [](MadeSet& t) {
          std::string manifest = kManifest;
-         manifest.erase(manifest.find("1 plain  README"), manifest.find("1 packed") -
-                                                               manifest.find("1 plain  README"));
+         manifest.erase(manifest.find("1 plain  README"),
+                        manifest.find("1 packed") - manifest.find("1 plain  README"));
          write_file(t.dir_ / "list.txt", manifest);
        },
        "README.TXT    EXTRA    installed, but the manifest names no such file\n"},
@@ -103,9 +103,9 @@ TEST(VerifyTool, EachKindOfDifferenceIsTold) {
          // Cut at a code's end: the format cannot tell, the expansion is short.
          const Bytes whole = read_file(t.out_ / "disk1" / "MANUAL.QZ");
          write_file(t.dir_ / "MANUAL.QZ", Bytes(whole.begin(), whole.begin() + 25 + 3000));
-         const auto result = emu::mtools::run({"mcopy", "-o", "-m", "-i",
-                                               (t.out_ / "disk1.img").string(),
-                                               (t.dir_ / "MANUAL.QZ").string(), "::/MANUAL.QZ"});
+         const auto result =
+             emu::mtools::run({"mcopy", "-o", "-m", "-i", (t.out_ / "disk1.img").string(),
+                               (t.dir_ / "MANUAL.QZ").string(), "::/MANUAL.QZ"});
          EXPECT_EQ(result.status, 0) << result.err;
        },
        "MANUAL.TXT    CONTENT  "},
@@ -120,8 +120,7 @@ TEST(VerifyTool, EachKindOfDifferenceIsTold) {
     EXPECT_NE(run.out.find("1 of "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(" not as the manifest asks\n"), std::string::npos) << run.out;
     if (std::string(c.kind) == "a missing file") {
-      EXPECT_NE(run.out.find("(" + (fresh.dir_ / "list.txt").string() + ":6)\n"),
-                std::string::npos)
+      EXPECT_NE(run.out.find("(" + (fresh.dir_ / "list.txt").string() + ":6)\n"), std::string::npos)
           << run.out;
     }
   }
