@@ -5,7 +5,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 
 #include "codec/packed.h"
@@ -148,11 +147,19 @@ class Reader {
   uint16_t segment_ = 0;
 };
 
+// 1 to 8 characters, then perhaps a dot and 1 to 3 more, whatever they are.
+bool has_8_3_shape(const std::string& name) {
+  const size_t dot = name.find('.');
+  if (dot == std::string::npos) return !name.empty() && name.size() <= 8;
+  const size_t extension = name.size() - dot - 1;
+  return dot >= 1 && dot <= 8 && extension >= 1 && extension <= 3 &&
+         name.find('.', dot + 1) == std::string::npos;
+}
+
 std::string host_only_reason(const std::string& name) {
   if (name.front() == '.') return "a dot file: no DOS name, DOS does not see it";
   if (emu::dosname::is_device(name)) return "a DOS device name: DOS opens the device instead";
-  static const std::regex shape(R"([^.]{1,8}(\.[^.]{1,3})?)");
-  if (!std::regex_match(name, shape)) return "not an 8.3 name: DOS does not see it";
+  if (!has_8_3_shape(name)) return "not an 8.3 name: DOS does not see it";
   if (!emu::dosname::is_valid(name)) return "a name DOS cannot have: DOS does not see it";
   return "DOS does not see it (another file has the same DOS name, or it is a link)";
 }

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <ctime>
 #include <map>
-#include <regex>
 
 #include "commands.h"
 #include "dos_names.h"
@@ -315,13 +314,14 @@ void replace(const fs::path& from, const fs::path& to) {
 // OUT/diskN and OUT/diskN.img beyond the set's last diskette: an earlier
 // build's, which the set no longer has.
 void remove_stale(const fs::path& out, unsigned count) {
-  static const std::regex diskette(R"(disk([0-9]+)(\.img)?)");
   for (const auto& entry : fs::directory_iterator(out)) {
-    std::smatch match;
-    const std::string name = entry.path().filename().string();
-    if (std::regex_match(name, match, diskette) && std::stoul(match[1].str()) > count) {
-      fs::remove_all(entry.path());
-    }
+    std::string name = entry.path().filename().string();
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".img") == 0)
+      name.resize(name.size() - 4);
+    if (name.rfind("disk", 0) != 0 || name.size() == 4 || name.size() > 10) continue;
+    const std::string number = name.substr(4);
+    if (number.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (std::stoul(number) > count) fs::remove_all(entry.path());
   }
 }
 
