@@ -178,16 +178,16 @@ int main(int argc, char** argv) {
     // The help of the subcommand asked about, or the program's.
     std::cout << commands.app.help();
     return 0;
-  } catch (const CLI::RequiredError& error) {
-    if (commands.app.get_subcommands().empty()) {
+  } catch (const CLI::ParseError& error) {
+    // A command line that can't run: one line, status 2, and where to look.
+    const auto given = commands.app.get_subcommands();
+    if (given.empty() && dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
       std::cerr << "qz5-pack: " << kUsageLine << '\n';
     } else {
-      std::cerr << "qz5-pack: " << error.what() << " (see qz5-pack --help)\n";
+      const std::string help =
+          given.empty() ? "qz5-pack --help" : "qz5-pack " + given.front()->get_name() + " --help";
+      std::cerr << "qz5-pack: " << error.what() << " (see " << help << ")\n";
     }
-    return kUsage;
-  } catch (const CLI::ParseError& error) {
-    // A command line that can't run: one line, status 2.
-    std::cerr << "qz5-pack: " << error.what() << " (see qz5-pack --help)\n";
     return kUsage;
   }
   try {

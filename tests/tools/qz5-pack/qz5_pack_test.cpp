@@ -327,7 +327,9 @@ TEST_F(PackTool, ACommandLineThatCannotRunGetsOneLineAndStatusTwo) {
             "(see qz5-pack --help)\n");
   EXPECT_EQ(qz5_pack({"squash", "a", "b"}).output,
             "qz5-pack: unknown subcommand \"squash\" (see qz5-pack --help)\n");
-  EXPECT_EQ(qz5_pack({"list"}).output.find("A subcommand is required"), std::string::npos);
+  const Result list = qz5_pack({"list"});  // a real subcommand, lacking its path
+  EXPECT_EQ(list.status, 2);
+  EXPECT_EQ(list.output, "qz5-pack: PATH is required (see qz5-pack list --help)\n");
 }
 
 TEST_F(PackTool, NothingButARegularFileIsReplacedOrWrittenThroughForceOrNot) {
