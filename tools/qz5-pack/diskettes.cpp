@@ -11,6 +11,7 @@
 #include <ctime>
 #include <map>
 
+#include "codec/packed.h"
 #include "commands.h"
 #include "dos_names.h"
 #include "floppy_image.h"
@@ -193,6 +194,16 @@ void check_fit(unsigned number, const emu::FloppyGeometry& geometry, const Usage
   }
 }
 
+// True when the file's first two bytes are the packed file's magic.
+bool starts_as_packed(const fs::path& file) {
+  unsigned char magic[2] = {};
+  std::FILE* in = std::fopen(file.c_str(), "rb");
+  if (in == nullptr) return false;
+  const size_t got = std::fread(magic, 1, sizeof magic, in);
+  std::fclose(in);
+  return got == 2 && magic[0] == (PACKED_MAGIC & 0xFF) && magic[1] == PACKED_MAGIC >> 8;
+}
+
 // What the installer makes of each staged file, against what the manifest
 // asks: a plain file that reads as packed is refused, a packed one that
 // grew is worth a word.
@@ -221,6 +232,11 @@ void check_as_installed(const DisketteView& view, const std::vector<const Manife
     if (!file->packed && installed.packed && !installed.stamp_problem.empty()) {
       context.fail(*file, source + " is a packed file whose stored stamp is invalid (" +
                               installed.stamp_problem + "): repack it with --stamp");
+    }
+    if (file->packed && starts_as_packed(file->source)) {
+      warnings.push_back(context.label + ":" + std::to_string(file->line) + ": " +
+                         file->source.filename().string() +
+                         " is a packed file already: it installs still packed; list it as plain");
     }
     std::error_code error;
     const uint64_t source_size = fs::file_size(file->source, error);

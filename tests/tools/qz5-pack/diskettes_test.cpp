@@ -26,6 +26,9 @@ class DiskettesTool : public ::testing::Test {
     Bytes noise(3000);
     for (uint8_t& byte : noise) byte = static_cast<uint8_t>(generator());
     write_file(dir_ / "NOISE.BIN", noise);
+    const ToolRun packed =
+        run_pack({"pack", (dir_ / "README.TXT").string(), (dir_ / "README.QZ").string()});
+    EXPECT_EQ(packed.status, 0) << packed.err;
   }
   ToolRun build(const std::string& manifest) {
     write_file(dir_ / "list.txt", manifest);
@@ -51,6 +54,10 @@ TEST_F(DiskettesTool, WarnsAboutWhatMayBeMeantAndBuildsIt) {
        label() + ":2: packing makes NOISE.BIN larger (3000 to "},
       {"1 plain SETUPQZ.COM\n1 packed NOISE.BIN as=NOISE.QZ may-grow\n", ""},
       {"1 plain SETUPQZ.COM\n1 plain README.TXT\n", ""},
+      {"1 plain SETUPQZ.COM\n1 packed README.QZ may-grow\n",
+       label() + ":2: README.QZ is a packed file already: it installs still packed; list it as "
+                 "plain"},
+      {"1 plain SETUPQZ.COM\n1 plain README.QZ\n", ""},  // made by qz5-pack pack: installs right
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.manifest);
