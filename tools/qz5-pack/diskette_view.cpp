@@ -9,7 +9,7 @@
 
 #include "codec/packed.h"
 #include "codec_run.h"
-#include "dos_names.h"
+#include "dos/dos_names.h"
 #include "dosfile/file_copy.h"
 #include "dosfile/mem_block.h"
 #include "floppy_image.h"

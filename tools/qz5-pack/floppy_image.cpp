@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "disk_image_tools.h"
 #include "diskette_view.h"
+#include "media/disk_image_tools.h"
 #include "scratch.h"
 #include "workspace.h"
 

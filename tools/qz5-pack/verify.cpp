@@ -10,9 +10,9 @@
 #include <optional>
 #include <ostream>
 
-#include "bios_keyboard.h"
+#include "bios/bios_keyboard.h"
 #include "commands.h"
-#include "dos_names.h"
+#include "dos/dos_names.h"
 #include "dosfile/mem_block.h"
 #include "headless_front_end.h"
 #include "installer/install.h"

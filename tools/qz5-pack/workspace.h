@@ -16,7 +16,8 @@
 
 namespace emu {
 class Machine;
-}
+class MachineObserver;
+}  // namespace emu
 
 namespace qz5pack {
 
@@ -119,6 +120,7 @@ class Workspace {
   const InputFile& input_file_;
   const OutputFile* output_file_;
   std::unique_ptr<emu::Machine> machine_;
+  std::unique_ptr<emu::MachineObserver> reads_;  // hears the machine's reads
   FileChannel* input_ = nullptr;
   FileChannel* output_ = nullptr;
 };

@@ -10,7 +10,7 @@
 
 #include <random>
 
-#include "support/image_support.h"
+#include "image_support.h"
 
 namespace qz5test {
 namespace {

@@ -2,7 +2,7 @@
 // image, a folder and a set's output folder, as a table and as JSON.
 #include <gtest/gtest.h>
 
-#include "support/image_support.h"
+#include "image_support.h"
 
 namespace qz5test {
 namespace {

@@ -4,7 +4,7 @@
 // would not install as they are.
 #include <gtest/gtest.h>
 
-#include "support/image_support.h"
+#include "image_support.h"
 
 namespace qz5test {
 namespace {

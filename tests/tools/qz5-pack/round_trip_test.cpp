@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "support/image_support.h"
+#include "image_support.h"
 
 namespace qz5test {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "disk_image_tools.h"
-#include "support/image_support.h"
+#include "image_support.h"
+#include "media/disk_image_tools.h"
 
 namespace qz5test {
 namespace {
