@@ -2,8 +2,8 @@
 // string written out in the cache, so that a code is one copy into the
 // output buffer. Once the table is full, two codes at a time come straight
 // out of the input buffer's three bytes, with both buffers' places in
-// locals. A code that is not cached, or whose string does not fit the room
-// left, goes by the codec's own stack and channel_put.
+// locals. A code that is not cached goes by the codec's own stack and
+// channel_put.
 #include <cstring>
 
 #include "codec/packed.h"
@@ -85,21 +85,37 @@ bool put_by_stack(ExpandWork& work, FileChannel* output, uint16_t code) {
   return true;
 }
 
-// One code: its string by the cache when it is held and fits the room left,
-// else by the stack.
+// A cached string into the output buffer, as much at a time as the room
+// left takes, the buffer written out by channel_put between. When a write
+// fails, the stack is left as the plain loop leaves it: the bytes after the
+// one that failed, last byte at the bottom.
+bool put_string(FileChannel* output, const uint8_t* string, uint16_t length) {
+  uint16_t done = 0;
+  for (;;) {
+    const auto room = static_cast<uint16_t>(output->limit - output->position);
+    const uint16_t part = length - done < room ? static_cast<uint16_t>(length - done) : room;
+    std::memcpy(near(output->buffer_segment, output->position), string + done, part);
+    output->position = static_cast<uint16_t>(output->position + part);
+    output->count = static_cast<uint16_t>(output->count + part);
+    done = static_cast<uint16_t>(done + part);
+    if (done == length) return true;
+    if (channel_put(output, string[done++]) != 0) {
+      LzwExpansion& x = lzw_expansion;
+      x.stack_count = static_cast<uint16_t>(length - done);
+      for (uint16_t k = 0; k < x.stack_count; ++k) x.stack[k] = string[length - 1 - k];
+      return false;
+    }
+  }
+}
+
+// One code: its string by the cache when it is held, else by the stack.
 bool put_one(ExpandWork& work, FileChannel* output, uint16_t code) {
   const uint32_t span = work.spans[code];
-  const auto length = static_cast<uint16_t>(span & SPAN_LENGTH);
-  if (span == 0 || length > output->limit - output->position) {
-    return put_by_stack(work, output, code);
-  }
+  if (span == 0) return put_by_stack(work, output, code);
   const uint8_t* const string = work.bytes + (span >> 12);
-  std::memcpy(near(output->buffer_segment, output->position), string, length);
-  output->position = static_cast<uint16_t>(output->position + length);
-  output->count = static_cast<uint16_t>(output->count + length);
   lzw_expansion.first_byte = string[0];
   learn(work, code);
-  return true;
+  return put_string(output, string, static_cast<uint16_t>(span & SPAN_LENGTH));
 }
 
 // Pairs of codes with the table full, for as long as both are cached and

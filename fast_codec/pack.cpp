@@ -7,8 +7,10 @@
 // the loads of one lane wait on each other, not on the other lanes'. Each
 // lane but the last is then parsed on into the next one until one of its
 // strings starts where a string of the next lane starts: from there the two
-// parses are the same, and the next lane's codes follow. The codes gather in
-// arrays and go out two at a time as three bytes.
+// parses are the same, and the next lane's codes follow. Where strings are
+// too long for the lanes to join, one parse follows them along chains of
+// codes that only one string extends, comparing eight bytes at a time. The
+// codes gather in arrays and go out two at a time as three bytes.
 #include <cstring>
 
 #include "work.h"
@@ -19,6 +21,9 @@ namespace {
 
 constexpr uint16_t GROUP = 8;           // lanes parsed in one loop
 constexpr uint16_t SHORTEST_LANE = 32;  // shorter ones go as one lane
+// Bytes parsed along chains after a round whose lanes did not join, before
+// the lanes are tried again.
+constexpr uint32_t LONG_STRETCH = 4u * LANES * LANE;
 static_assert(LANES % GROUP == 0, "the lanes go a group at a time");
 
 // At most CHUNK codes as the code writer would put them (the low 12 bits of
@@ -75,6 +80,7 @@ void start_rows(PackWork& work) {
   }
   work.next_row = 1;
   work.code_count = 0;
+  work.chains_ready = false;
 }
 
 // Enters the pair the table just stored in slot into the rows.
@@ -207,20 +213,72 @@ const uint8_t* round(PackWork& work, FileChannel* output, const uint8_t* at, uin
   return at + LANES * length;
 }
 
-// The bytes from at to end with the table full: rounds while they have
-// lanes long enough, then one lane alone.
-void pack_full(PackWork& work, FileChannel* output, const uint8_t* at, const uint8_t* end,
-               uint16_t& current) {
-  for (;;) {
-    const auto length = static_cast<uint16_t>((end - at) / LANES);
-    if (length < SHORTEST_LANE) break;
-    at = round(work, output, at, length < LANE ? length : LANE, current);
+// The chains of the full table: from each code that only one string
+// extends, and whose prefix does not, down to a code extended by none or by
+// several.
+void build_chains(PackWork& work) {
+  Chains& chains = work.chains;
+  uint16_t children[LZW_TABLE_SIZE] = {};
+  uint16_t only[LZW_TABLE_SIZE];
+  for (uint16_t slot = 0; slot < LZW_TABLE_SIZE; ++slot) {
+    const LzwEntry& entry = lzw_table[slot];
+    if (!entry.used || entry.prefix == LZW_NO_PREFIX) continue;
+    ++children[entry.prefix];
+    only[entry.prefix] = slot;
   }
+  std::memset(chains.at, 0, sizeof chains.at);
+  std::memset(chains.end, 0, sizeof chains.end);
+  uint16_t next = 0;
+  for (uint16_t head = 0; head < LZW_TABLE_SIZE; ++head) {
+    const uint16_t prefix = lzw_table[head].prefix;
+    if (children[head] != 1 || (prefix != LZW_NO_PREFIX && children[prefix] == 1)) continue;
+    const uint16_t first = next;
+    for (uint16_t code = head; children[code] == 1; code = only[code]) {
+      chains.at[code] = next;
+      chains.bytes[next] = lzw_table[only[code]].suffix;
+      chains.codes[next++] = only[code];
+    }
+    chains.end[head] = next;
+    for (uint16_t k = first; k + 1 < next; ++k) chains.end[chains.codes[k]] = next;
+  }
+  work.chains_ready = true;
+}
+
+// How many of the first count bytes of a and b are equal.
+inline size_t equal_bytes(const uint8_t* a, const uint8_t* b, size_t count) {
+  size_t k = 0;
+  for (; count - k >= 8; k += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + k, 8);
+    std::memcpy(&y, b + k, 8);
+    if (x != y) return k + static_cast<size_t>(__builtin_ctzll(x ^ y) / 8);
+  }
+  while (k != count && a[k] == b[k]) ++k;
+  return k;
+}
+
+// The bytes from at to end in one parse: along a chain as far as the input
+// follows it, else a byte at a time.
+void pack_along_chains(PackWork& work, FileChannel* output, const uint8_t* at,
+                       const uint8_t* end, uint16_t& current) {
+  const Chains& chains = work.chains;
   Lane& lane = work.lanes[0];
   lane.current = current;
   lane.count = 0;
-  for (; at != end; ++at) {
-    step(work.words, lane, *at);
+  while (at != end) {
+    const uint32_t code = lane.current & CODE_MASK;
+    const uint32_t from = chains.at[code];
+    const uint32_t chain = chains.end[code] - from;
+    if (chain >= 8) {
+      const size_t room = static_cast<size_t>(end - at);
+      const size_t followed = equal_bytes(at, chains.bytes + from, chain < room ? chain : room);
+      if (followed != 0) {
+        lane.current = chains.codes[from + followed - 1];
+        at += followed;
+        continue;
+      }
+    }
+    step(work.words, lane, *at++);
     if (lane.count == LANE) {
       put_codes(output, lane.codes, lane.count);
       lane.count = 0;
@@ -228,6 +286,26 @@ void pack_full(PackWork& work, FileChannel* output, const uint8_t* at, const uin
   }
   put_codes(output, lane.codes, lane.count);
   current = static_cast<uint16_t>(lane.current & CODE_MASK);
+}
+
+// The bytes from at to end with the table full: rounds while they have
+// lanes long enough, each round whose lanes did not join followed by a
+// stretch along chains; then the rest along chains.
+void pack_full(PackWork& work, FileChannel* output, const uint8_t* at, const uint8_t* end,
+               uint16_t& current) {
+  if (!work.chains_ready) build_chains(work);
+  for (;;) {
+    const auto length = static_cast<uint16_t>((end - at) / LANES);
+    if (length < SHORTEST_LANE) break;
+    const uint16_t lane = length < LANE ? length : LANE;
+    const uint8_t* const whole = at + LANES * lane;
+    at = round(work, output, at, lane, current);
+    if (at == whole) continue;
+    const uint8_t* const stretch = static_cast<size_t>(end - at) < LONG_STRETCH ? end : at + LONG_STRETCH;
+    pack_along_chains(work, output, at, stretch, current);
+    at = stretch;
+  }
+  pack_along_chains(work, output, at, end, current);
 }
 
 }  // namespace

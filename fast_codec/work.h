@@ -47,9 +47,22 @@ struct Lane {
   uint16_t codes[2 * LANE];  // the codes it ended, each perhaps marked
 };
 
+// With the table full, long strings are followed along chains: a run of
+// codes each of which only one string extends (runs of one byte, or of a
+// few repeated). A chain's bytes and codes lie side by side; a code on one
+// has the chain's rest from chain_at to chain_end, any other code none.
+struct Chains {
+  uint8_t bytes[LZW_TABLE_SIZE];
+  uint16_t codes[LZW_TABLE_SIZE];
+  uint16_t at[LZW_TABLE_SIZE];
+  uint16_t end[LZW_TABLE_SIZE];
+};
+
 struct PackWork {
   uint16_t words[PACK_WORDS];  // only what the stream has filled is read
   uint16_t next_row;
+  bool chains_ready;
+  Chains chains;
   uint8_t bytes[LANES][LANE];  // each lane's bytes in a row of its own
   Lane lanes[LANES];
   uint16_t codes[CHUNK];  // codes gathered before the table is full
