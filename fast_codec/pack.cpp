@@ -21,9 +21,11 @@ namespace {
 
 constexpr uint16_t GROUP = 8;           // lanes parsed in one loop
 constexpr uint16_t SHORTEST_LANE = 32;  // shorter ones go as one lane
-// Bytes parsed along chains after a round whose lanes did not join, before
-// the lanes are tried again.
-constexpr uint32_t LONG_STRETCH = 4u * LANES * LANE;
+// After a round whose lanes did not join, the parse along chains goes on a
+// block at a time until a block's strings are short (under 64 bytes each on
+// the average); then the lanes are tried again.
+constexpr uint32_t CHAIN_BLOCK = 4096;
+constexpr uint32_t SHORT_BLOCK_CODES = CHAIN_BLOCK / 64;
 static_assert(LANES % GROUP == 0, "the lanes go a group at a time");
 
 // At most CHUNK codes as the code writer would put them (the low 12 bits of
@@ -258,14 +260,22 @@ inline size_t equal_bytes(const uint8_t* a, const uint8_t* b, size_t count) {
 }
 
 // The bytes from at to end in one parse: along a chain as far as the input
-// follows it, else a byte at a time.
-void pack_along_chains(PackWork& work, FileChannel* output, const uint8_t* at,
-                       const uint8_t* end, uint16_t& current) {
+// follows it, else a byte at a time. With the lanes waiting, it gives up
+// after a block of short strings, and gives where it stopped.
+const uint8_t* pack_along_chains(PackWork& work, FileChannel* output, const uint8_t* at,
+                                 const uint8_t* end, uint16_t& current, bool lanes_waiting) {
   const Chains& chains = work.chains;
   Lane& lane = work.lanes[0];
   lane.current = current;
   lane.count = 0;
+  const uint8_t* block_end = at;
+  uint32_t block_codes = 0;
   while (at != end) {
+    if (at >= block_end) {
+      if (lanes_waiting && block_codes > SHORT_BLOCK_CODES) break;
+      block_end = static_cast<size_t>(end - at) < CHAIN_BLOCK ? end : at + CHAIN_BLOCK;
+      block_codes = 0;
+    }
     const uint32_t code = lane.current & CODE_MASK;
     const uint32_t from = chains.at[code];
     const uint32_t chain = chains.end[code] - from;
@@ -278,7 +288,7 @@ void pack_along_chains(PackWork& work, FileChannel* output, const uint8_t* at,
         continue;
       }
     }
-    step(work.words, lane, *at++);
+    block_codes += step(work.words, lane, *at++);
     if (lane.count == LANE) {
       put_codes(output, lane.codes, lane.count);
       lane.count = 0;
@@ -286,11 +296,13 @@ void pack_along_chains(PackWork& work, FileChannel* output, const uint8_t* at,
   }
   put_codes(output, lane.codes, lane.count);
   current = static_cast<uint16_t>(lane.current & CODE_MASK);
+  return at;
 }
 
 // The bytes from at to end with the table full: rounds while they have
 // lanes long enough, each round whose lanes did not join followed by a
-// stretch along chains; then the rest along chains.
+// parse along chains for as long as the strings stay long; then the rest
+// along chains.
 void pack_full(PackWork& work, FileChannel* output, const uint8_t* at, const uint8_t* end,
                uint16_t& current) {
   if (!work.chains_ready) build_chains(work);
@@ -300,12 +312,9 @@ void pack_full(PackWork& work, FileChannel* output, const uint8_t* at, const uin
     const uint16_t lane = length < LANE ? length : LANE;
     const uint8_t* const whole = at + LANES * lane;
     at = round(work, output, at, lane, current);
-    if (at == whole) continue;
-    const uint8_t* const stretch = static_cast<size_t>(end - at) < LONG_STRETCH ? end : at + LONG_STRETCH;
-    pack_along_chains(work, output, at, stretch, current);
-    at = stretch;
+    if (at != whole) at = pack_along_chains(work, output, at, end, current, true);
   }
-  pack_along_chains(work, output, at, end, current);
+  pack_along_chains(work, output, at, end, current, false);
 }
 
 }  // namespace
