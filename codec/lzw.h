@@ -55,6 +55,9 @@ void lzw_expand(FileChannel* input, FileChannel* output);
 void lzw_expand_start();  // what every expansion does before its first code
 // The next expanded byte, or -1 at the end of the stream.
 int16_t lzw_decode_next(FileChannel* input);
+// Pushes the string of a code (not the stream's first), last byte first, by
+// its prefixes, and keeps its first byte; false after a stack overflow.
+bool lzw_stack_string(uint16_t code);
 void lzw_push(uint8_t byte);
 
 struct LzwCompression {

@@ -35,6 +35,7 @@ void lzw_expand(FileChannel* input, FileChannel* output) {
 
 int16_t lzw_decode_next(FileChannel* input) {
   LzwExpansion& x = lzw_expansion;
+  if (x.stack_count != 0) return x.stack[--x.stack_count];  // the string goes on
   if (packed_last_error.raised) return -1;  // a loop in the table ended the stream
   if (x.first_code) {
     // The first code stands alone: a valid stream starts with a single byte.
@@ -45,11 +46,22 @@ int16_t lzw_decode_next(FileChannel* input) {
     x.first_byte = lzw_table[code].suffix;
     return x.first_byte;
   }
-  if (x.stack_count != 0) return x.stack[--x.stack_count];
-
   const int16_t code = lzw_read_code(input);
   if (code < 0) return -1;
-  uint16_t walk = static_cast<uint16_t>(code);
+  if (!lzw_stack_string(static_cast<uint16_t>(code))) return -1;
+  // The table's step, one code behind the compression: the previous string
+  // and this one's first byte.
+  if (x.budget != 0) {
+    lzw_insert(x.previous, x.first_byte);
+    --x.budget;
+  }
+  x.previous = static_cast<uint16_t>(code);
+  return x.stack[--x.stack_count];
+}
+
+bool lzw_stack_string(uint16_t code) {
+  LzwExpansion& x = lzw_expansion;
+  uint16_t walk = code;
   if (!lzw_table[walk].used) {
     // Not yet in the table: the previous string followed by its first byte.
     lzw_push(x.first_byte);
@@ -57,18 +69,12 @@ int16_t lzw_decode_next(FileChannel* input) {
   }
   while (lzw_table[walk].prefix != LZW_NO_PREFIX) {
     lzw_push(lzw_table[walk].suffix);
-    if (packed_last_error.raised) return -1;
+    if (packed_last_error.raised) return false;
     walk = lzw_table[walk].prefix;
   }
   x.first_byte = lzw_table[walk].suffix;
   lzw_push(x.first_byte);
-  if (packed_last_error.raised) return -1;
-  if (x.budget != 0) {
-    lzw_insert(x.previous, x.first_byte);
-    --x.budget;
-  }
-  x.previous = static_cast<uint16_t>(code);
-  return x.stack[--x.stack_count];
+  return !packed_last_error.raised;
 }
 
 void lzw_push(uint8_t byte) {

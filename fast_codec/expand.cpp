@@ -64,21 +64,9 @@ void learn(ExpandWork& work, uint16_t code) {
 // A code by the stack, exactly as lzw_decode_next takes it; false when the
 // expansion ends (a stack overflow, or a failed write).
 bool put_by_stack(ExpandWork& work, FileChannel* output, uint16_t code) {
-  LzwExpansion& x = lzw_expansion;
-  uint16_t walk = code;
-  if (!lzw_table[walk].used) {
-    lzw_push(x.first_byte);
-    walk = x.previous;
-  }
-  while (lzw_table[walk].prefix != LZW_NO_PREFIX) {
-    lzw_push(lzw_table[walk].suffix);
-    if (packed_last_error.raised) return false;
-    walk = lzw_table[walk].prefix;
-  }
-  x.first_byte = lzw_table[walk].suffix;
-  lzw_push(x.first_byte);
-  if (packed_last_error.raised) return false;
+  if (!lzw_stack_string(code)) return false;
   learn(work, code);
+  LzwExpansion& x = lzw_expansion;
   while (x.stack_count != 0) {
     if (channel_put(output, x.stack[--x.stack_count]) != 0) return false;
   }
