@@ -5,40 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "codec/lzw.h"
-#include "codec/packed.h"
-#include "machine.h"
-#include "support/temp_dir.h"
+#include "codec/codec_fixture.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes noise(size_t size, uint32_t seed) {
-  std::mt19937 generator(seed);
-  Bytes bytes(size);
-  for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(generator());
-  return bytes;
-}
-
-Bytes words(size_t size, uint32_t seed) {
-  static const char* const vocabulary[] = {"the ",  "packed ", "file ",   "is ",   "a ",
-                                           "code ", "and ",    "table\n", "slot ", "chain "};
-  std::mt19937 generator(seed);
-  Bytes bytes;
-  while (bytes.size() < size) {
-    for (const char* w = vocabulary[generator() % std::size(vocabulary)]; *w != 0; ++w)
-      bytes.push_back(static_cast<uint8_t>(*w));
-  }
-  bytes.resize(size);
-  return bytes;
-}
 
 Bytes alternating(size_t size) {
   Bytes bytes(size);
@@ -59,8 +32,8 @@ std::vector<Input> inputs() {
   return {{"empty", {}},
           {"one byte", {0x61}},
           {"all byte values", all},
-          {"noise 5000", noise(5000, 1)},
-          {"noise 200000", noise(200000, 2)},
+          {"noise 5000", random_bytes(5000, 1)},
+          {"noise 200000", random_bytes(200000, 2)},
           {"words 300000", words(300000, 3)},
           // Strings too long for the lanes to join, and for the string cache.
           {"2000000 times z", Bytes(2'000'000, 'z')},
@@ -73,9 +46,9 @@ std::vector<Input> inputs() {
 std::vector<Input> damaged_streams() {
   std::vector<Input> streams = {{"loop", {0x09, 0x00, 0x0D, 0x3A, 0x72, 0x3C, 0x00, 0xD0}}};
   for (uint32_t seed = 1; seed <= 30; ++seed)
-    streams.push_back({"noise " + std::to_string(seed), noise(500 + seed * 211, seed)});
+    streams.push_back({"noise " + std::to_string(seed), random_bytes(500 + seed * 211, seed)});
   for (uint32_t seed = 61; seed <= 64; ++seed)
-    streams.push_back({"long noise " + std::to_string(seed), noise(40000, seed)});
+    streams.push_back({"long noise " + std::to_string(seed), random_bytes(40000, seed)});
   return streams;
 }
 
@@ -91,44 +64,27 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-class FastCodecTest : public testing::Test {
+class FastCodecTest : public CodecTest {
  protected:
-  static constexpr uint16_t INPUT_SEGMENT = 0x4000;
-  static constexpr uint16_t OUTPUT_SEGMENT = 0x5000;
-
-  FastCodecTest() {
-    emu::MachineConfig config;
-    config.drives = {{'C', {temp_.path()}}};
-    machine_ = std::make_unique<emu::Machine>(config);
-  }
-
   // Runs op from the bytes to C:\OUT.BIN, plain or fast, on a drive with
   // free_space bytes left when one is given.
-  Outcome run(void (*op)(FileChannel*, FileChannel*), const Bytes& input, uint16_t buffer_size,
-              bool fast, std::optional<uint64_t> free_space = std::nullopt) {
+  Outcome run_op(CodecOp op, const Bytes& input, uint16_t buffer_size, bool fast,
+                 std::optional<uint64_t> free_space = std::nullopt) {
     std::optional<fastcodec::FastCodec> fast_codec;
     if (fast) fast_codec.emplace();
-    qz5test::write_file(temp_ / "IN.BIN", input);
-    std::filesystem::remove(temp_ / "OUT.BIN");
-    machine_->faults.clear();
-    if (free_space) machine_->faults.limit_free_space('C', *free_space);
-    FileChannel* in = nullptr;
-    FileChannel* out = nullptr;
-    EXPECT_EQ(channel_open('I', "C:\\IN.BIN", &in, INPUT_SEGMENT, 0, buffer_size), 0);
-    EXPECT_EQ(channel_open('O', "C:\\OUT.BIN", &out, OUTPUT_SEGMENT, 0, buffer_size), 0);
+    std::filesystem::remove(temp / "OUT.BIN");  // its room would come free
+    machine->faults.clear();
+    if (free_space) machine->faults.limit_free_space('C', *free_space);
+    FileChannel* in = open_input(input, buffer_size);
+    FileChannel* out = open_output(buffer_size);
     op(in, out);
     Outcome outcome;
     outcome.raised = packed_last_error.raised;
     outcome.stack_count = lzw_expansion.stack_count;
     for (const LzwEntry& entry : lzw_table) outcome.prefixes.push_back(entry.prefix);
-    channel_close(out);
-    channel_close(in);
-    outcome.bytes = qz5test::read_file(temp_ / "OUT.BIN");
+    outcome.bytes = close_all();
     return outcome;
   }
-
-  qz5test::TempDir temp_;
-  std::unique_ptr<emu::Machine> machine_;
 };
 
 TEST_F(FastCodecTest, PacksAndExpandsAsThePlainLoops) {
@@ -136,11 +92,11 @@ TEST_F(FastCodecTest, PacksAndExpandsAsThePlainLoops) {
     for (const uint16_t buffer_size : BUFFER_SIZES) {
       if (buffer_size < 1000 && input.bytes.size() > 500'000) continue;  // slow, and said by the others
       const std::string where = input.name + ", buffers of " + std::to_string(buffer_size);
-      const Outcome packed = run(lzw_pack, input.bytes, buffer_size, false);
-      EXPECT_EQ(run(lzw_pack, input.bytes, buffer_size, true), packed) << where;
-      const Outcome expanded = run(lzw_expand, packed.bytes, buffer_size, false);
+      const Outcome packed = run_op(lzw_pack, input.bytes, buffer_size, false);
+      EXPECT_EQ(run_op(lzw_pack, input.bytes, buffer_size, true), packed) << where;
+      const Outcome expanded = run_op(lzw_expand, packed.bytes, buffer_size, false);
       EXPECT_EQ(expanded.bytes, input.bytes) << where;
-      EXPECT_EQ(run(lzw_expand, packed.bytes, buffer_size, true), expanded) << where;
+      EXPECT_EQ(run_op(lzw_expand, packed.bytes, buffer_size, true), expanded) << where;
     }
   }
 }
@@ -149,9 +105,9 @@ TEST_F(FastCodecTest, ExpandsDamagedStreamsAsThePlainLoop) {
   int raised = 0;
   for (const Input& stream : damaged_streams()) {
     for (const uint16_t buffer_size : BUFFER_SIZES) {
-      const Outcome plain = run(lzw_expand, stream.bytes, buffer_size, false);
+      const Outcome plain = run_op(lzw_expand, stream.bytes, buffer_size, false);
       raised += plain.raised;
-      EXPECT_EQ(run(lzw_expand, stream.bytes, buffer_size, true), plain)
+      EXPECT_EQ(run_op(lzw_expand, stream.bytes, buffer_size, true), plain)
           << stream.name << ", buffers of " << buffer_size;
     }
   }
@@ -162,29 +118,29 @@ TEST_F(FastCodecTest, StopsAtTheFirstFailedWriteAsThePlainLoops) {
   // A drive that fills at byte 0, inside the first buffer-full and behind
   // several: the same bytes reach the file, and the same state is left.
   const Bytes input = words(300000, 7);
-  const Bytes stream = run(lzw_pack, input, 32760, false).bytes;
+  const Bytes stream = run_op(lzw_pack, input, 32760, false).bytes;
   for (const uint64_t free_space : {uint64_t(0), uint64_t(500), uint64_t(70000)}) {
     for (const uint16_t buffer_size : {uint16_t(13), uint16_t(1001), uint16_t(32760)}) {
       const std::string where =
           std::to_string(free_space) + " bytes free, buffers of " + std::to_string(buffer_size);
-      const Outcome expanded = run(lzw_expand, stream, buffer_size, false, free_space);
+      const Outcome expanded = run_op(lzw_expand, stream, buffer_size, false, free_space);
       EXPECT_EQ(expanded.bytes.size(), free_space) << where;
-      EXPECT_EQ(run(lzw_expand, stream, buffer_size, true, free_space), expanded) << where;
-      const Outcome packed = run(lzw_pack, input, buffer_size, false, free_space);
-      EXPECT_EQ(run(lzw_pack, input, buffer_size, true, free_space), packed) << where;
+      EXPECT_EQ(run_op(lzw_expand, stream, buffer_size, true, free_space), expanded) << where;
+      const Outcome packed = run_op(lzw_pack, input, buffer_size, false, free_space);
+      EXPECT_EQ(run_op(lzw_pack, input, buffer_size, true, free_space), packed) << where;
     }
   }
 }
 
 TEST_F(FastCodecTest, ExpansionWritesNothingPastTheOutputBuffer) {
   const Bytes input = words(300000, 5);
-  const Bytes stream = run(lzw_pack, input, 32760, false).bytes;
+  const Bytes stream = run_op(lzw_pack, input, 32760, false).bytes;
   for (const uint16_t buffer_size : {uint16_t(20), uint16_t(1001), uint16_t(32760)}) {
     // The 64 bytes behind the output buffer belong to someone else.
     for (uint16_t i = 0; i < 64; ++i)
       far_write8(OUTPUT_SEGMENT, static_cast<uint16_t>(buffer_size + i),
                  static_cast<uint8_t>(0xA5 ^ i));
-    EXPECT_EQ(run(lzw_expand, stream, buffer_size, true).bytes, input);
+    EXPECT_EQ(run_op(lzw_expand, stream, buffer_size, true).bytes, input);
     for (uint16_t i = 0; i < 64; ++i)
       EXPECT_EQ(far_read8(OUTPUT_SEGMENT, static_cast<uint16_t>(buffer_size + i)), 0xA5 ^ i)
           << buffer_size;
