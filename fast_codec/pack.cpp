@@ -30,10 +30,14 @@ static_assert(LANES % GROUP == 0, "the lanes go a group at a time");
 
 // At most CHUNK codes as the code writer would put them (the low 12 bits of
 // each word): a code that completes a half-byte first, then two codes at a
-// time as three bytes. What fits the output buffer goes there at once, the
-// rest by channel_put, which writes the buffer out.
+// time as three bytes. They go straight into the output buffer when it has
+// room for all; else what fits goes there and the rest by channel_put,
+// which writes the buffer out.
 void put_chunk(FileChannel* output, const uint16_t* codes, uint16_t count) {
-  uint8_t bytes[CHUNK * 3 / 2 + 1];
+  uint8_t local[CHUNK * 3 / 2 + 1];
+  uint8_t* const at = near(output->buffer_segment, output->position);
+  const auto room = static_cast<uint16_t>(output->limit - output->position);
+  uint8_t* const bytes = room >= sizeof local ? at : local;
   uint8_t* out = bytes;
   const uint16_t* code = codes;
   const uint16_t* const end = codes + count;
@@ -55,9 +59,8 @@ void put_chunk(FileChannel* output, const uint16_t* codes, uint16_t count) {
   }
   lzw_write_pending = pending;
   const auto size = static_cast<uint16_t>(out - bytes);
-  const auto room = static_cast<uint16_t>(output->limit - output->position);
   const uint16_t direct = size < room ? size : room;
-  std::memcpy(near(output->buffer_segment, output->position), bytes, direct);
+  if (bytes == local) std::memcpy(at, local, direct);
   output->position = static_cast<uint16_t>(output->position + direct);
   output->count = static_cast<uint16_t>(output->count + direct);
   for (uint16_t k = direct; k < size; ++k) channel_put(output, bytes[k]);
