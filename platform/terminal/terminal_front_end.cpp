@@ -19,7 +19,10 @@ char first_diskette_drive(const emu::MachineConfig& config) {
 
 TerminalFrontEnd::TerminalFrontEnd(emu::Machine& machine)
     : machine_(machine),
-      display_(machine.config().adapter == emu::Adapter::mono),
+      // Without colours the screen takes the monochrome adapter's styles, so
+      // that reverse video still shows the field being edited.
+      display_({machine.config().adapter == emu::Adapter::mono || !session_.colours(),
+                session_.colours(), session_.utf8()}),
       keys_(session_.input_fd(), {[this] {
                                     if (hot_key_drive_ != 0)
                                       machine_.files.insert_next_medium(hot_key_drive_);
@@ -29,25 +32,19 @@ TerminalFrontEnd::TerminalFrontEnd(emu::Machine& machine)
                                     redraw();
                                   }}),
       hot_key_drive_(first_diskette_drive(machine.config())) {
-  machine_.keyboard.set_source(&keys_);
-  machine_.keyboard.set_wait_hook([this] { redraw(); });
-  machine_.ports.set_tone_callback([this](const emu::ToneEvent& tone) {
-    redraw();
-    sound_tone(tone);
-  });
-  machine_.files.set_medium_listener([this](char, size_t) { redraw(); });
-  machine_.files.set_activity_listener([this] { redraw_if_due(); });
+  machine_.observers.add(this);
   redraw();
+}
+
+void TerminalFrontEnd::tone(const emu::ToneEvent& tone) {
+  redraw();
+  sound_tone(tone);
 }
 
 void TerminalFrontEnd::end() {
   if (!attached_) return;
   attached_ = false;
-  machine_.keyboard.set_source(nullptr);
-  machine_.keyboard.set_wait_hook(nullptr);
-  machine_.ports.set_tone_callback(nullptr);
-  machine_.files.set_medium_listener(nullptr);
-  machine_.files.set_activity_listener(nullptr);
+  machine_.observers.remove(this);
   session_.end();
 }
 
@@ -55,7 +52,10 @@ std::string TerminalFrontEnd::status() const {
   std::vector<DisketteDrive> drives;
   for (const auto& [letter, media] : machine_.config().drives) {
     if (letter == 'A' || letter == 'B') {
-      drives.push_back({letter, media, machine_.files.current_medium(letter)});
+      const size_t current = machine_.files.current_medium(letter);
+      const size_t next = machine_.files.medium_at_next_scan(letter);
+      drives.push_back(
+          {letter, media, current, next != current ? std::optional(next) : std::nullopt});
     }
   }
   return status_line(drives, hot_key_drive_);
