@@ -51,7 +51,9 @@ emu::ChainRequest reachable_program(emu::Machine& machine, const emu::ChainReque
   if (bytes == nullptr) return request;
   // Not closed on exec: a script's interpreter opens it by this path.
   const int fd = memfd_create(path.name.c_str(), 0);
-  if (fd < 0 || write(fd, bytes->data(), bytes->size()) != static_cast<ssize_t>(bytes->size())) {
+  if (fd < 0) return request;
+  if (write(fd, bytes->data(), bytes->size()) != static_cast<ssize_t>(bytes->size())) {
+    close(fd);
     return request;
   }
   emu::ChainRequest reachable = request;

@@ -3,8 +3,6 @@
 // leaves the image as it was, with one line and a failing status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +19,7 @@
 
 #include "image_support.h"
 #include "media/disk_image_tools.h"
+#include "waiting_installer.h"
 
 namespace qz5test {
 namespace {
@@ -362,48 +361,17 @@ TEST(HardDisk, AKillInTheMiddleOfTheRunLeavesTheImageAsItWas) {
     const fs::path image = dir / "hd.img";
     make_blank(image, 8192);
     const Bytes before = read_file(image);
-    std::vector<std::string> args = {QZ5_INSTALL};
-    const auto diskettes = demo_diskettes();
-    args.insert(args.end(), diskettes.begin(), diskettes.end());
+    std::vector<std::string> args = demo_diskettes();
     args.insert(args.end(), {"--drive", "C=" + image.string()});
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    winsize size{};
-    size.ws_row = 26;
-    size.ws_col = 80;
-    int terminal = -1;
-    const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
-    if (child == 0) {
-      setenv("TERM", "xterm", 1);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    ASSERT_GT(child, 0);
-    std::string shown;
-    auto wait_for = [&](const std::string& text) {
-      while (shown.find(text) == std::string::npos) {
-        pollfd fd{terminal, POLLIN, 0};
-        if (poll(&fd, 1, 30000) <= 0) return false;
-        char chunk[4096];
-        const ssize_t n = read(terminal, chunk, sizeof chunk);
-        if (n <= 0) return false;
-        shown.append(chunk, static_cast<size_t>(n));
-      }
-      return true;
-    };
-    ASSERT_TRUE(wait_for("Source"));
-    ASSERT_EQ(write(terminal, "\r\r", 2), 2);  // both fields as they are
-    ASSERT_TRUE(wait_for("Diskette #1"));
-    ASSERT_EQ(write(terminal, "x", 1), 1);
-    ASSERT_TRUE(wait_for("Diskette #2"));
-    kill(child, signal);
-    char chunk[4096];
-    while (read(terminal, chunk, sizeof chunk) > 0) {
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(terminal);
+    WaitingInstaller installer(args);
+    ASSERT_GT(installer.pid(), 0);
+    ASSERT_TRUE(installer.shows("Source"));
+    installer.type("\r\r");  // both fields as they are
+    ASSERT_TRUE(installer.shows("Diskette #1"));
+    installer.type("x");
+    ASSERT_TRUE(installer.shows("Diskette #2"));
+    kill(installer.pid(), signal);
+    const int status = installer.wait_status();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     EXPECT_EQ(read_file(image), before);
     EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"hd.img"});

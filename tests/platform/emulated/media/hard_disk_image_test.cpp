@@ -61,7 +61,7 @@ struct Machine {
   uint16_t write_file(const char* path, const Bytes& bytes, uint16_t* moved) {
     uint16_t handle = 0;
     if (uint16_t error = machine->files.create(path, 0, &handle)) return error;
-    std::memcpy(machine->memory.data() + kBuffer * 16, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(machine->memory.data() + kBuffer * 16, bytes.data(), bytes.size());
     const uint16_t error = machine->files.write(handle, kBuffer, 0, static_cast<uint16_t>(bytes.size()), moved);
     machine->files.close(handle);
     return error;
