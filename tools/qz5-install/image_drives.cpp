@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <map>
+
 #include "media/hard_disk_image.h"
 #include "options.h"
 
@@ -18,12 +20,18 @@ emu::HardDiskImage* image_of(emu::Machine& machine, char letter) {
 }  // namespace
 
 void attach_hard_disk_images(emu::MachineConfig& config) {
+  std::map<std::filesystem::path, char> images;  // by the file itself, links followed
   for (auto it = config.drives.begin(); it != config.drives.end();) {
     const auto& [letter, media] = *it;
     std::error_code error;
     if (letter < 'C' || media.size() != 1 || !std::filesystem::is_regular_file(media[0], error)) {
       ++it;
       continue;
+    }
+    const std::filesystem::path file = std::filesystem::canonical(media[0], error);
+    if (auto [other, fresh] = images.emplace(file, letter); !fresh) {
+      throw OptionsError(media[0].string() + ": is drive " + other->second + ": already; one image " +
+                         "can be one drive only");
     }
     try {
       config.media[letter] = {emu::HardDiskImage::load(media[0])};

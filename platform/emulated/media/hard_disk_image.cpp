@@ -218,6 +218,15 @@ std::shared_ptr<HardDiskImage> HardDiskImage::load(const fs::path& image) {
   struct stat info {};
   if (error || ::stat(file.c_str(), &info) != 0) throw refuse("cannot be read");
   if (!S_ISREG(info.st_mode)) throw refuse("not a disk image file");
+  // Refused now rather than after the run: the write-back needs both.
+  if ((info.st_mode & 0222) == 0 || access(file.c_str(), W_OK) != 0) {
+    throw refuse("is read-only, and an installation into it could not be kept; make it "
+                 "writable first");
+  }
+  if (access(file.parent_path().c_str(), W_OK | X_OK) != 0) {
+    throw refuse("its folder cannot be written, so a new copy of the image cannot be put "
+                 "in its place");
+  }
   if (info.st_nlink > 1) {
     throw refuse("has " + std::to_string(info.st_nlink) +
                  " hard links; writing it back would part them, so it is not taken");

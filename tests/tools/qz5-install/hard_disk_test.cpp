@@ -248,7 +248,7 @@ TEST(HardDisk, ImagesThatCannotBeUsedAreNamedAndLeftAsTheyWere) {
     std::function<void(const fs::path&)> make;
     std::string message;  // what the one line says after the image's name
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"not FAT", [](const fs::path& p) { write_file(p, Bytes(1 << 20, 0x5A)); },
        "not a FAT image: its first sector is neither a FAT boot sector nor a partition table"},
       {"truncated",
@@ -279,6 +279,12 @@ TEST(HardDisk, ImagesThatCannotBeUsedAreNamedAndLeftAsTheyWere) {
        },
        "fsck.fat -n finds it damaged"},
   };
+  cases.push_back({"read-only",
+                   [&](const fs::path& p) {
+                     make_blank(p, 8192);
+                     fs::permissions(p, fs::perms::owner_read | fs::perms::group_read);
+                   },
+                   "is read-only, and an installation into it could not be kept"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path place = dir / c.what;
@@ -295,6 +301,20 @@ TEST(HardDisk, ImagesThatCannotBeUsedAreNamedAndLeftAsTheyWere) {
     EXPECT_EQ(read_file(image), before);
     EXPECT_EQ(folder_names(place), std::vector<std::string>{"hd.img"});
   }
+}
+
+TEST(HardDisk, OneImageIsOneDriveOnly) {
+  TempDir dir;
+  const fs::path image = dir / "hd.img";
+  make_blank(image, 8192);
+  fs::create_symlink(image, dir / "other.img");
+  auto args = demo_diskettes();
+  args.insert(args.end(), {"--drive", "C=" + image.string(), "--drive",
+                           "D=" + (dir / "other.img").string(), "--keys", "<Enter><Enter>xx"});
+  const ToolRun run = run_install(args);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "qz5-install: " + (dir / "other.img").string() +
+                         ": is drive C: already; one image can be one drive only\n");
 }
 
 TEST(HardDisk, AFullHostDiskWhileWritingBackLeavesTheImageAsItWas) {
