@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <span>
 
 #include "media/disk_image_tools.h"
@@ -328,6 +330,7 @@ uint16_t HardDiskImage::open(const MediumPath& dir, const std::string& name, Ope
   if (mode == OpenMode::create) {
     free_clusters_ += clusters(before.size);  // emptied
     written_.insert(joined(dir, name));
+    if (before.kind == EntryKind::none) created_.insert(joined(dir, name));
   }
   if (mode == OpenMode::read) {
     *file = std::move(inner);
@@ -357,6 +360,28 @@ uint16_t HardDiskImage::set_attributes(const MediumPath& dir, const std::string&
   return 0;
 }
 
+// The long names of a directory's files, by their short names, as mdir
+// lists them: "LONGFI~1 TXT      6 2026-12-24  12:24  Long file.txt".
+std::map<std::string, std::string> HardDiskImage::listed_long_names(const std::string& target,
+                                                                    const MediumPath& dir) {
+  const mtools::Result result = mtools::run({"mdir", "-a", "-i", target, mtools_path(dir)});
+  if (result.status != 0) throw ImageWriteError("mdir failed: " + mtools::failure_text(result));
+  static const std::regex entry(R"(^\s+\d+ \d{4}-\d\d-\d\d +\d+:\d\d  (.+)$)");
+  std::map<std::string, std::string> names;
+  std::istringstream lines(result.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (line.size() < 13 || !std::regex_match(line.cbegin() + 12, line.cend(), match, entry)) continue;
+    auto trimmed = [](std::string text) {
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      return text;
+    };
+    const std::string base = trimmed(line.substr(0, 8)), extension = trimmed(line.substr(9, 3));
+    names[extension.empty() ? base : base + "." + extension] = match[1];
+  }
+  return names;
+}
+
 void HardDiskImage::put_changes(const std::string& target) {
   const std::vector<std::string> image = {"-i", target};
   auto command = [&](std::initializer_list<std::string> head) {
@@ -374,14 +399,38 @@ void HardDiskImage::put_changes(const std::string& target) {
     return host;
   };
   for (const MediumPath& dir : made_) fs::create_directories(host_of(dir));
+  // A file the image had that has a long name goes in by that name, which
+  // it keeps with its short one, as DOS would leave both.
+  std::map<MediumPath, std::map<std::string, std::string>> long_names;
+  for (const MediumPath& path : written_) {
+    const MediumPath dir(path.begin(), path.end() - 1);
+    if (created_.count(path) == 0 && long_names.count(dir) == 0) {
+      long_names[dir] = listed_long_names(target, dir);
+    }
+  }
+  StagingDir apart;
+  std::vector<std::pair<fs::path, std::string>> by_long_name;
   std::set<MediumPath> copied;
   for (const MediumPath& path : written_) {
     const std::vector<uint8_t>* bytes = file_bytes(dos_path(path));
     if (bytes == nullptr) continue;
     copied.insert(path);
+    const MediumPath dir(path.begin(), path.end() - 1);
+    const std::time_t modified = look_up(dir, path.back()).modified;
+    const auto names = long_names.find(dir);
+    if (names != long_names.end() && names->second.count(path.back()) != 0) {
+      const fs::path host = apart.path() / std::to_string(by_long_name.size());
+      write_host_file(host, *bytes, modified);
+      by_long_name.emplace_back(host, mtools_path(dir) + (dir.empty() ? "" : "/") +
+                                          names->second.at(path.back()));
+      continue;
+    }
     const fs::path host = host_of(path);
     fs::create_directories(host.parent_path());
-    write_host_file(host, *bytes, look_up(MediumPath(path.begin(), path.end() - 1), path.back()).modified);
+    write_host_file(host, *bytes, modified);
+  }
+  for (const auto& [host, name] : by_long_name) {
+    run_tool(command({"mcopy", "-o", "-m", "-Q", host.string(), name}));
   }
   std::vector<std::string> copy = command({"mcopy", "-s", "-o", "-D", "o", "-m", "-Q"});
   const size_t before = copy.size();
@@ -442,6 +491,7 @@ void HardDiskImage::write_back() {
   if (::stat(file_.c_str(), &info) == 0) stamp_ = {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
   made_.clear();
   written_.clear();
+  created_.clear();
   attributed_.clear();
 }
 

@@ -71,6 +71,8 @@ class HardDiskImage : public MemoryMedium {
   }
   void count_free_space(std::span<const uint8_t> volume);
   void put_changes(const std::string& target);
+  static std::map<std::string, std::string> listed_long_names(const std::string& target,
+                                                              const MediumPath& dir);
 
   std::filesystem::path file_;  // the image file itself, links followed
   HardDiskLayout layout_;
@@ -86,6 +88,7 @@ class HardDiskImage : public MemoryMedium {
   } stamp_;
   std::vector<MediumPath> made_;     // directories, parents first
   std::set<MediumPath> written_;     // files created or changed
+  std::set<MediumPath> created_;     // of those, the ones the image did not have
   std::set<MediumPath> attributed_;  // entries whose attributes were set
 
   friend class ImageFile;

@@ -147,6 +147,38 @@ TEST(HardDiskImage, WhatDosWritesComesBackWholeAtTheWriteBack) {
             (When{2047, 5, 5, 17, 45, 10}));
 }
 
+// DOS rewrites a file by its short name; the long name the image gave it
+// stays, as it would on a DOS machine, and so does its neighbour's.
+TEST(HardDiskImage, AFileRewrittenByDosKeepsItsLongName) {
+  TempDir dir;
+  const fs::path image = dir / "hd.img";
+  make_disk(image, 2048, "12",
+            {{"Long file name.text", Bytes(4, 'o'), JUNE_1989, ""},
+             {"Long file other.text", Bytes(2, 'x'), JUNE_1989, ""},
+             {"SUB/Another long one.txt", Bytes(3, 's'), JUNE_1989, ""}},
+            dir.path());
+  {
+    Machine pc(emu::HardDiskImage::load(image));
+    uint16_t moved = 0;
+    ASSERT_EQ(pc.write_file("C:\\LONGFI~1.TEX", Bytes(6, 'n'), &moved), 0);
+    ASSERT_EQ(pc.write_file("C:\\SUB\\ANOTHE~1.TXT", Bytes(7, 'm'), &moved), 0);
+    ASSERT_EQ(pc.write_file("C:\\SUB\\NEW.TXT", Bytes(1, 'w'), &moved), 0);
+    pc.image->write_back();
+  }
+  tool({"fsck.fat", "-n", image.string()});
+  const std::string root = tool({"mdir", "-i", image.string(), "::/"});
+  EXPECT_NE(root.find("LONGFI~1 TEX         6 "), std::string::npos) << root;
+  EXPECT_NE(root.find("  Long file name.text\n"), std::string::npos) << root;
+  EXPECT_NE(root.find("LONGFI~2 TEX         2 "), std::string::npos) << root;
+  EXPECT_NE(root.find("  Long file other.text\n"), std::string::npos) << root;
+  const std::string sub = tool({"mdir", "-i", image.string(), "::/SUB"});
+  EXPECT_NE(sub.find("ANOTHE~1 TXT         7 "), std::string::npos) << sub;
+  EXPECT_NE(sub.find("  Another long one.txt\n"), std::string::npos) << sub;
+  EXPECT_NE(sub.find("NEW      TXT         1 "), std::string::npos) << sub;
+  Machine again(emu::HardDiskImage::load(image));
+  EXPECT_EQ(again.read_file("C:\\LONGFI~1.TEX"), Bytes(6, 'n'));
+}
+
 TEST(HardDiskImage, AFullImageGivesTheShortWriteCountOfAFullDisk) {
   TempDir dir;
   const fs::path image = dir / "hd.img";
