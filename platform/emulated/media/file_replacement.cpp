@@ -1,11 +1,13 @@
 #include "media/file_replacement.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -69,6 +71,25 @@ int copy_contents(int in, int out, off_t size) {
 
 }  // namespace
 
+std::string copy_name(const fs::path& file, pid_t pid) {
+  return "." + file.filename().string() + ".qz5-new-" + std::to_string(pid);
+}
+
+void remove_left_copies(const fs::path& file) {
+  const std::string prefix = "." + file.filename().string() + ".qz5-new-";
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(file.parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const long pid = std::strtol(digits.c_str(), nullptr, 10);
+    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      fs::remove(entry.path(), error);
+    }
+  }
+}
+
 std::string host_error_text(int error) {
   if (error == ENOSPC || error == EDQUOT) return "the host disk is full";
   if (error == EFBIG) return "the host allows no file this large (" + std::string(std::strerror(error)) + ")";
@@ -116,8 +137,7 @@ FileReplacement::~FileReplacement() {
 void FileReplacement::commit() {
   if (fsync(fd_) != 0) throw ReplacementError("cannot write the new copy: " + host_error_text(errno));
   if (named_.empty()) {
-    const fs::path name =
-        file_.parent_path() / ("." + file_.filename().string() + ".qz5-new-" + std::to_string(getpid()));
+    const fs::path name = file_.parent_path() / copy_name(file_, getpid());
     if (linkat(AT_FDCWD, path_.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       throw ReplacementError("cannot name the new copy: " + host_error_text(errno));
     }

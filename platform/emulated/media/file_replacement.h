@@ -43,6 +43,11 @@ class FileReplacement {
   bool committed_ = false;
 };
 
+// Removes the named copies beside file that a process which has ended left
+// between naming its copy and the rename (a kill at that moment): the file
+// itself is whole, the copy is no one's.
+void remove_left_copies(const std::filesystem::path& file);
+
 // A host error as the user reads it: a full disk said so.
 std::string host_error_text(int error);
 

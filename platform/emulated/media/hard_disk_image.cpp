@@ -236,6 +236,7 @@ std::shared_ptr<HardDiskImage> HardDiskImage::load(const fs::path& image) {
   if (const std::string user = image_in_use(file); !user.empty()) {
     throw refuse("in use: " + user + "; end that program (or unmount the image there) first");
   }
+  remove_left_copies(file);
   auto found = find_hard_disk_layout(file);
   if (const std::string* problem = std::get_if<std::string>(&found)) throw refuse(*problem);
   const HardDiskLayout layout = std::get<HardDiskLayout>(found);

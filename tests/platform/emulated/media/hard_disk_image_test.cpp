@@ -3,6 +3,7 @@
 // a full image's short write, and what is refused.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <optional>
@@ -206,6 +207,23 @@ TEST(HardDiskImage, AFullImageGivesTheShortWriteCountOfAFullDisk) {
   const std::string listing = tool({"mdir", "-i", image.string(), "::/"});
   EXPECT_NE(listing.find(" " + std::to_string(free) + " "), std::string::npos) << listing;
   EXPECT_NE(listing.find(" 0 bytes free"), std::string::npos) << listing;
+}
+
+// A copy named by a process killed between naming it and the rename is
+// removed when the image is next taken; one of a process that runs is not.
+TEST(HardDiskImage, ACopyLeftByAKilledRunIsRemoved) {
+  TempDir dir;
+  const fs::path image = dir / "hd.img";
+  make_disk(image, 2048, "12", {}, dir.path());
+  const fs::path dead = dir / ".hd.img.qz5-new-2147483647";  // above any process number
+  const fs::path running = dir / (".hd.img.qz5-new-" + std::to_string(getpid()));
+  write_file(dead, Bytes(10, 'd'));
+  write_file(running, Bytes(10, 'r'));
+  write_file(dir / ".hd.img.qz5-new-x", Bytes(1, 'o'));  // not such a copy's name
+  emu::HardDiskImage::load(image);
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(running));
+  EXPECT_TRUE(fs::exists(dir / ".hd.img.qz5-new-x"));
 }
 
 TEST(HardDiskImage, AnImageUnchangedOrChangedByAnotherProgramIsNotWritten) {
