@@ -24,6 +24,7 @@ void warn_about(qz5pack::Method method) {
 int main(int argc, char** argv) {
   CLI::App app{"Makes, expands and describes QZ5 packed files."};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("qz5-pack ") + QZ5_VERSION, "Show the version and exit");
 
   qz5pack::PackOptions pack;
   auto* pack_command = app.add_subcommand("pack", "Packs SRC into the packed file DST.");
@@ -68,6 +69,9 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
+    return 0;
+  } catch (const CLI::CallForVersion& version) {
+    std::cout << version.what() << '\n';
     return 0;
   } catch (const CLI::ParseError& error) {
     // A command line that can't run: one line, status 2.
