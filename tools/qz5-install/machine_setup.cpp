@@ -28,8 +28,8 @@ std::filesystem::path demo_diskette(const std::filesystem::path& demo, int numbe
   std::error_code error;
   if (std::filesystem::is_directory(demo / name, error)) return demo / name;
   if (std::filesystem::is_regular_file(demo / (name + ".img"), error)) return demo / (name + ".img");
-  throw OptionsError("the demo is not built or not installed (" + (demo / name).string() +
-                     " is missing); build the project first");
+  throw OptionsError("the demo is not built or not installed: " + demo.string() + " holds neither " +
+                     name + " nor " + name + ".img");
 }
 
 // The demo's drive C:: the build tree's own scratch folder, else one in the
@@ -47,7 +47,7 @@ std::filesystem::path demo_drive_c(const std::filesystem::path& demo) {
   const std::filesystem::path drive_c = *state / "drive-c";
   std::filesystem::create_directories(drive_c, error);
   if (error || !std::filesystem::is_directory(drive_c)) {
-    throw OptionsError("cannot make the folder " + drive_c.string() + " for the demo's drive C:: " +
+    throw OptionsError("cannot make the demo's drive C: folder " + drive_c.string() + ": " +
                        (error ? error.message() : "not a folder"));
   }
   return drive_c;
