@@ -1,10 +1,9 @@
 # The Debian package: `cpack -G DEB` in the build folder writes
 # qz5_<version>_<arch>.deb from the install rules, stripped, with the
 # manual pages and changelog compressed as Debian keeps them.
-include(cmake/Install.cmake)
-
 set(QZ5_PACKAGE_MAINTAINER "QZ5 developers <qz5@example.org>"
     CACHE STRING "The Debian package's maintainer: name <address>")
+include(cmake/Install.cmake)
 set(CPACK_PACKAGE_NAME qz5)
 set(CPACK_PACKAGE_VENDOR "The QZ5 installer developers")
 set(CPACK_PACKAGE_CONTACT "${QZ5_PACKAGE_MAINTAINER}")
