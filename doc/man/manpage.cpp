@@ -6,8 +6,8 @@
 //   # SECTION                        .SH
 //   ## Subsection                    .SS
 //   term                             a tagged paragraph: the term line,
-//   : definition                     then ": " and its text (more lines
-//     more text                      may follow)
+//   : definition                     then ": " and its text (the lines up
+//     more text                      to a blank one go on with it)
 //   - item                           a bulleted paragraph
 //       indented by four spaces      an example, shown as it is
 //   blank line                       ends a paragraph
@@ -73,6 +73,7 @@ bool starts_with(const std::string& text, const std::string& prefix) {
 std::string convert(const std::vector<std::string>& lines, std::ostream& errors, bool& ok) {
   std::ostringstream out;
   bool paragraph_open = false;  // text since the last blank line or heading
+  bool in_definition = false;   // a definition's lines, up to a blank one
   for (size_t n = 0; n < lines.size(); ++n) {
     const std::string& line = lines[n];
     const bool term = n + 1 < lines.size() && starts_with(lines[n + 1], ": ");
@@ -91,6 +92,9 @@ std::string convert(const std::vector<std::string>& lines, std::ostream& errors,
           << escape(manual) << "\"\n";
     } else if (line.empty()) {
       paragraph_open = false;
+      in_definition = false;
+    } else if (in_definition) {
+      out << inline_text(line.substr(line.find_first_not_of(' '))) << '\n';
     } else if (starts_with(line, "## ")) {
       out << ".SS " << inline_text(line.substr(3)) << '\n';
       paragraph_open = true;
@@ -102,6 +106,7 @@ std::string convert(const std::vector<std::string>& lines, std::ostream& errors,
       paragraph_open = true;
     } else if (starts_with(line, ": ")) {
       out << inline_text(line.substr(2)) << '\n';
+      in_definition = true;
     } else if (starts_with(line, "- ")) {
       out << ".IP \\(bu 2\n" << inline_text(line.substr(2)) << '\n';
       paragraph_open = true;
