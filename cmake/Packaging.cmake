@@ -22,11 +22,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries from what the programs link (dpkg-shlibdeps); the programs
-# they run: mtools for diskette images (mformat, mcopy, mattrib, mdir,
-# mtype), and the shell for the demo's setup program, which every Debian
-# system has.
+# they run: mtools for diskette images (mformat, mcopy, mattrib,
+# mshortname), dosfstools to check an image before it is read (fsck.fat),
+# and the shell and tools of the demo's setup program, which every Debian
+# system has. tests/cmake/package-test finds what the code runs and fails
+# when a package for it is not named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "mtools")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "mtools, dosfstools")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
