@@ -65,6 +65,9 @@ class DosFiles {
   // Puts the drive's next medium in (after the last, the first again).
   void insert_next_medium(char drive);
   size_t current_medium(char drive) const;
+  // The medium that the drive's next scan finds: the current one, or the
+  // next when the drive moves on by itself at that scan (see find_first).
+  size_t medium_at_next_scan(char drive) const;
   // Called with the drive and the new medium's index after every change.
   void set_medium_listener(std::function<void(char, size_t)> listener);
   // Called whenever the program opens or creates a file, so that a front end
@@ -120,6 +123,7 @@ class DosFiles {
   const Drive* drive(char letter) const;
   Drive* drive(char letter);
   const Medium* medium_of(char letter) const;
+  static bool moves_on_at_next_scan(const Drive& drive);
   bool write_protected(char letter) const;
   std::vector<ListedEntry> list_directory(const std::filesystem::path& host_dir,
                                           const std::filesystem::path& root) const;
