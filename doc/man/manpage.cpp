@@ -53,8 +53,8 @@ std::string inline_text(const std::string& text) {
       if (text.compare(i, mark.size(), mark) != 0) return false;
       const size_t end = text.find(mark, i + mark.size());
       if (end == std::string::npos || end == i + mark.size()) return false;
-      out += std::string("\\f") + font + escape(text.substr(i + mark.size(), end - i - mark.size())) +
-             "\\fR";
+      out += std::string("\\f") + font +
+             escape(text.substr(i + mark.size(), end - i - mark.size())) + "\\fR";
       i = end + mark.size();
       return true;
     };
@@ -114,7 +114,8 @@ std::string convert(const std::vector<std::string>& lines, std::ostream& errors,
       out << ".PP\n.RS 4\n.nf\n";
       for (; n < lines.size() && (starts_with(lines[n], "    ") || lines[n].empty()); ++n) {
         // A blank line inside an example stays; one after it ends it.
-        if (lines[n].empty() && (n + 1 >= lines.size() || !starts_with(lines[n + 1], "    "))) break;
+        if (lines[n].empty() && (n + 1 >= lines.size() || !starts_with(lines[n + 1], "    ")))
+          break;
         const std::string code = lines[n].empty() ? "" : escape(lines[n].substr(4));
         out << (!code.empty() && (code[0] == '.' || code[0] == '\'') ? "\\&" : "") << code << '\n';
       }
@@ -143,7 +144,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(replace_all(line, "@VERSION@", argv[3]));
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(replace_all(line, "@VERSION@", argv[3]));
   bool ok = true;
   std::ostringstream errors;
   const std::string page = convert(lines, errors, ok);

@@ -27,9 +27,10 @@ std::filesystem::path demo_diskette(const std::filesystem::path& demo, int numbe
   const std::string name = "disk" + std::to_string(number);
   std::error_code error;
   if (std::filesystem::is_directory(demo / name, error)) return demo / name;
-  if (std::filesystem::is_regular_file(demo / (name + ".img"), error)) return demo / (name + ".img");
-  throw OptionsError("the demo is not built or not installed: " + demo.string() + " holds neither " +
-                     name + " nor " + name + ".img");
+  if (std::filesystem::is_regular_file(demo / (name + ".img"), error))
+    return demo / (name + ".img");
+  throw OptionsError("the demo is not built or not installed: " + demo.string() +
+                     " holds neither " + name + " nor " + name + ".img");
 }
 
 // The demo's drive C:: the build tree's own scratch folder, else one in the
@@ -41,8 +42,9 @@ std::filesystem::path demo_drive_c(const std::filesystem::path& demo) {
   const std::optional<std::filesystem::path> state =
       state_folder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
   if (!state) {
-    throw OptionsError("no folder for the demo's drive C: (neither XDG_STATE_HOME nor HOME is set); "
-                       "give one with --drive C=DIR");
+    throw OptionsError(
+        "no folder for the demo's drive C: (neither XDG_STATE_HOME nor HOME is set); "
+        "give one with --drive C=DIR");
   }
   const std::filesystem::path drive_c = *state / "drive-c";
   std::filesystem::create_directories(drive_c, error);

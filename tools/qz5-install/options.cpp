@@ -66,8 +66,8 @@ emu::Adapter adapter_named(const std::string& name) {
 // line naming the folder and why not, before anything runs.
 void check_writable_folder(const std::filesystem::path& file, const char* option) {
   const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
-  const std::string where = std::string(option) + " " + file.string() + ": cannot write in the folder " +
-                            folder.string() + ": ";
+  const std::string where = std::string(option) + " " + file.string() +
+                            ": cannot write in the folder " + folder.string() + ": ";
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(folder, error);
   if (error) throw OptionsError(where + error.message());
@@ -163,7 +163,8 @@ std::optional<Options> parse_options(int argc, const char* const* argv) {
   app.add_option("--memory", memory, wrapped("Conventional memory in KB, 64 to 640 (default 640)"))
       ->type_name("KB");
   auto* keys_option =
-      app.add_option("--keys", keys, wrapped("Run headless with the keys of SCRIPT"))->type_name("SCRIPT");
+      app.add_option("--keys", keys, wrapped("Run headless with the keys of SCRIPT"))
+          ->type_name("SCRIPT");
   app.add_option("--keys-file", keys_file, wrapped("Run headless with the key script in FILE"))
       ->type_name("FILE")
       ->excludes(keys_option);

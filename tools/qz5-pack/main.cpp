@@ -24,7 +24,8 @@ void warn_about(qz5pack::Method method) {
 int main(int argc, char** argv) {
   CLI::App app{"Makes, expands and describes QZ5 packed files."};
   app.require_subcommand(1);
-  app.set_version_flag("--version", std::string("qz5-pack ") + QZ5_VERSION, "Show the version and exit");
+  app.set_version_flag("--version", std::string("qz5-pack ") + QZ5_VERSION,
+                       "Show the version and exit");
 
   qz5pack::PackOptions pack;
   auto* pack_command = app.add_subcommand("pack", "Packs SRC into the packed file DST.");

@@ -31,7 +31,8 @@ ProgramRun run(const std::vector<std::string>& args, const std::string& environm
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return result;
   char buffer[4096];
-  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, got);
+  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    result.output.append(buffer, got);
   const int status = pclose(pipe);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
@@ -90,7 +91,8 @@ TEST(CommandLine, UsageErrorsAreOneLineWithAHint) {
     EXPECT_EQ(out.rfind("qz5-install: ", 0), 0u) << out;
     EXPECT_NE(out.find(message), std::string::npos) << message << "\n" << out;
     const std::string hint = " (see qz5-install --help)\n";
-    EXPECT_TRUE(out.size() > hint.size() && out.compare(out.size() - hint.size(), hint.size(), hint) == 0)
+    EXPECT_TRUE(out.size() > hint.size() &&
+                out.compare(out.size() - hint.size(), hint.size(), hint) == 0)
         << out;
     EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
     EXPECT_EQ(out.find("filesystem error"), std::string::npos) << out;

@@ -75,7 +75,8 @@ class InstalledDemo : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(demo());
-    for (const char* name : {"disk1.img", "disk2.img"}) qz5test::write_file(demo() / name, std::string(512, 0));
+    for (const char* name : {"disk1.img", "disk2.img"})
+      qz5test::write_file(demo() / name, std::string(512, 0));
   }
   fs::path demo() const { return dir / "share/qz5/demo"; }
   qz5test::TempDir dir;
@@ -106,7 +107,8 @@ TEST_F(InstalledDemo, AFolderThatCantBeMadeIsNamedWithTheReason) {
     ADD_FAILURE() << "made a folder below a file";
   } catch (const launcher::OptionsError& error) {
     EXPECT_EQ(std::string(error.what()), "cannot make the demo's drive C: folder " +
-                                             (dir / "file/qz5/drive-c").string() + ": Not a directory");
+                                             (dir / "file/qz5/drive-c").string() +
+                                             ": Not a directory");
   }
 }
 
@@ -117,8 +119,9 @@ TEST_F(InstalledDemo, AMissingDiskette) {
     launcher::demo_drives(demo());
     ADD_FAILURE() << "ran without diskette #2";
   } catch (const launcher::OptionsError& error) {
-    EXPECT_EQ(std::string(error.what()), "the demo is not built or not installed: " + demo().string() +
-                                             " holds neither disk2 nor disk2.img");
+    EXPECT_EQ(std::string(error.what()),
+              "the demo is not built or not installed: " + demo().string() +
+                  " holds neither disk2 nor disk2.img");
   }
 }
 
