@@ -5,7 +5,7 @@
 
 #include <cwchar>
 
-#include "cp437.h"
+#include "bios/cp437.h"
 #include "narrow_glyphs.h"
 #include "terminal_type.h"
 

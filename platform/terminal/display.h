@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "bios_video.h"
+#include "bios/bios_video.h"
 #include "cell_style.h"
 #include "screen_layout.h"
 

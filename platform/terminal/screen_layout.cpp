@@ -1,6 +1,6 @@
 #include "screen_layout.h"
 
-#include "bios_video.h"
+#include "bios/bios_video.h"
 
 namespace frontend {
 

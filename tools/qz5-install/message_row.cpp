@@ -1,6 +1,6 @@
 #include "message_row.h"
 
-#include "cp437.h"
+#include "bios/cp437.h"
 #include "screen/adapter.h"
 #include "screen/output.h"
 

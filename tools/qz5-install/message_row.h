@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "bios_video.h"
+#include "bios/bios_video.h"
 
 namespace launcher {
 

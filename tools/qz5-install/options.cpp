@@ -171,6 +171,9 @@ std::optional<Options> parse_options(int argc, const char* const* argv) {
   app.add_option("--screen", screen,
                  wrapped("Headless: write the screen as text to FILE at every wait for a key"))
       ->type_name("FILE");
+  app.add_option("--trace", options.trace_file,
+                 wrapped("Write a line to FILE for each DOS and BIOS call: arguments and result"))
+      ->type_name("FILE");
   app.add_option("DESTINATION", destination, wrapped("The installer's argument: where to install"))
       ->type_name("");
   try {
@@ -191,6 +194,7 @@ std::optional<Options> parse_options(int argc, const char* const* argv) {
   options.key_script = keys_file ? std::optional(read_script_file(*keys_file)) : keys;
   if (screen && !options.key_script) throw OptionsError("--screen goes with --keys or --keys-file");
   if (screen) check_writable_folder(*screen, "--screen");
+  if (options.trace_file) check_writable_folder(*options.trace_file, "--trace");
   options.screen_file = screen;
   options.destination = destination;
   return options;

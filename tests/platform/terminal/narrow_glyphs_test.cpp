@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cp437.h"
+#include "bios/cp437.h"
 
 using frontend::narrow_glyph;
 

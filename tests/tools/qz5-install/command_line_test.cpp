@@ -24,7 +24,7 @@ std::string quoted(const std::string& text) {
 }
 
 ProgramRun run(const std::vector<std::string>& args, const std::string& environment = "") {
-  std::string command = environment + " " + quoted(QZ5_INSTALL_PATH);
+  std::string command = environment + " " + quoted(QZ5_INSTALL);
   for (const std::string& arg : args) command += " " + quoted(arg);
   command += " 2>&1 </dev/null";
   ProgramRun result{-1, ""};
@@ -59,7 +59,7 @@ TEST(CommandLine, HelpFitsEightyColumnsAndNamesTheProgram) {
   for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
   EXPECT_NE(help.output.find("\nUsage: qz5-install [OPTIONS] [DESTINATION]\n"), std::string::npos)
       << help.output;
-  EXPECT_EQ(help.output.find(QZ5_INSTALL_PATH), std::string::npos);
+  EXPECT_EQ(help.output.find(QZ5_INSTALL), std::string::npos);
   for (const char* text : {"ENUM", "UINT", "TEXT:", "{mono,cga,ega}", "in [64 - 640]"}) {
     EXPECT_EQ(help.output.find(text), std::string::npos) << text;
   }
@@ -82,6 +82,8 @@ TEST(CommandLine, UsageErrorsAreOneLineWithAHint) {
        "--screen /proc/x/y: cannot write in the folder /proc/x: No such file or directory"},
       {{"--keys", "x", "--screen", (dir / "file" / "s.txt").string()},
        "cannot write in the folder " + (dir / "file").string() + ": not a folder"},
+      {{"--trace", "/proc/x/trace.txt"},
+       "--trace /proc/x/trace.txt: cannot write in the folder /proc/x: No such file or directory"},
       {{"--drive", "C=" + (dir / "missing").string()}, "not a directory"},
   };
   for (const auto& [args, message] : cases) {
