@@ -22,8 +22,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries from what the programs link (dpkg-shlibdeps); the programs
-# they run: mtools for diskette images (mformat, mcopy, mattrib,
-# mshortname), dosfstools to check an image before it is read (fsck.fat),
+# they run: mtools to make diskette images (mformat, mcopy, mattrib),
+# dosfstools to check an image before it is read (fsck.fat),
 # and the shell and tools of the demo's setup program, which every Debian
 # system has. tests/cmake/package-test finds what the code runs and fails
 # when a package for it is not named here.
