@@ -7,11 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <span>
 
@@ -140,6 +141,25 @@ void run_tool(const std::vector<std::string>& argv) {
   if (result.status != 0) {
     throw ImageWriteError(argv.front() + " failed: " + mtools::failure_text(result));
   }
+}
+
+// The long name at the end of a file's line of mdir, after the size, the
+// date and the time: "LONGFI~1 TXT      6 2026-12-24  12:24  Long file.txt".
+std::optional<std::string> long_name_of(const std::string& line) {
+  size_t at = 12;
+  auto skip = [&](auto is) {
+    const size_t from = at;
+    while (at < line.size() && is(static_cast<unsigned char>(line[at]))) ++at;
+    return at > from;
+  };
+  auto digits = [&] { return skip([](unsigned char c) { return std::isdigit(c) != 0; }); };
+  auto blanks = [&] { return skip([](unsigned char c) { return c == ' '; }); };
+  auto sign = [&](char c) { return at < line.size() && line[at] == c ? (++at, true) : false; };
+  if (line.size() <= at || !blanks() || !digits() || !blanks()) return std::nullopt;
+  if (!digits() || !sign('-') || !digits() || !sign('-') || !digits() || !blanks()) return std::nullopt;
+  if (!digits() || !sign(':') || !digits()) return std::nullopt;
+  if (line.compare(at, 2, "  ") != 0 || line.size() <= at + 2) return std::nullopt;
+  return line.substr(at + 2);
 }
 
 }  // namespace
@@ -367,18 +387,17 @@ std::map<std::string, std::string> HardDiskImage::listed_long_names(const std::s
                                                                     const MediumPath& dir) {
   const mtools::Result result = mtools::run({"mdir", "-a", "-i", target, mtools_path(dir)});
   if (result.status != 0) throw ImageWriteError("mdir failed: " + mtools::failure_text(result));
-  static const std::regex entry(R"(^\s+\d+ \d{4}-\d\d-\d\d +\d+:\d\d  (.+)$)");
   std::map<std::string, std::string> names;
   std::istringstream lines(result.out);
   for (std::string line; std::getline(lines, line);) {
-    std::smatch match;
-    if (line.size() < 13 || !std::regex_match(line.cbegin() + 12, line.cend(), match, entry)) continue;
+    const std::optional<std::string> long_name = long_name_of(line);
+    if (!long_name) continue;
     auto trimmed = [](std::string text) {
       while (!text.empty() && text.back() == ' ') text.pop_back();
       return text;
     };
     const std::string base = trimmed(line.substr(0, 8)), extension = trimmed(line.substr(9, 3));
-    names[extension.empty() ? base : base + "." + extension] = match[1];
+    names[extension.empty() ? base : base + "." + extension] = *long_name;
   }
   return names;
 }

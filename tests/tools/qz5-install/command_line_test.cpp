@@ -84,7 +84,7 @@ TEST(CommandLine, UsageErrorsAreOneLineWithAHint) {
        "cannot write in the folder " + (dir / "file").string() + ": not a folder"},
       {{"--trace", "/proc/x/trace.txt"},
        "--trace /proc/x/trace.txt: cannot write in the folder /proc/x: No such file or directory"},
-      {{"--drive", "C=" + (dir / "missing").string()}, "not a directory"},
+      {{"--drive", "C=" + (dir / "missing").string()}, "neither a directory nor a hard-disk image"},
   };
   for (const auto& [args, message] : cases) {
     const ProgramRun result = run(args);

@@ -279,7 +279,7 @@ TEST(HardDisk, ImagesThatCannotBeUsedAreNamedAndLeftAsTheyWere) {
        },
        "fsck.fat -n finds it damaged"},
   };
-  cases.push_back({"read-only",
+  cases.push_back(Case{"read-only",
                    [&](const fs::path& p) {
                      make_blank(p, 8192);
                      fs::permissions(p, fs::perms::owner_read | fs::perms::group_read);
