@@ -42,6 +42,18 @@ void attach_hard_disk_images(emu::MachineConfig& config) {
   }
 }
 
+void check_hard_disk_images(emu::Machine& machine) {
+  for (const auto& [letter, media] : machine.config().media) {
+    emu::HardDiskImage* image = image_of(machine, letter);
+    if (image == nullptr) continue;
+    try {
+      image->checked();
+    } catch (const emu::DiskImageError& damaged) {
+      throw OptionsError(damaged.what());
+    }
+  }
+}
+
 void write_back_images(emu::Machine& machine) {
   for (const auto& [letter, media] : machine.config().media) {
     if (emu::HardDiskImage* image = image_of(machine, letter)) image->write_back();

@@ -11,6 +11,10 @@ namespace launcher {
 // from it. Throws OptionsError naming the image when it cannot be used.
 void attach_hard_disk_images(emu::MachineConfig& config);
 
+// Waits for the checks of the images that attach_hard_disk_images began.
+// Throws OptionsError naming a damaged image.
+void check_hard_disk_images(emu::Machine& machine);
+
 // Writes every changed image back. Throws emu::ImageWriteError on the
 // first that cannot be written (each is whole or untouched).
 void write_back_images(emu::Machine& machine);

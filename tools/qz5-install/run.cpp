@@ -135,6 +135,7 @@ int run_installer(const Options& given, const std::filesystem::path& demo) {
     } catch (const std::invalid_argument& error) {
       throw OptionsError(error.what());
     }
+    check_hard_disk_images(*machine);  // checked while the diskettes were read
     const fastcodec::FastCodec fast_codec;  // the codec at a host's speed
     return run_on(*machine, options);
   } catch (const OptionsError& error) {

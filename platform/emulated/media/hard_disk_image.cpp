@@ -271,22 +271,37 @@ std::shared_ptr<HardDiskImage> HardDiskImage::load(const fs::path& image) {
   }
   medium->count_free_space(volume);
   // The checker reads a file from its start: a partition is given to it
-  // as a file of its own in memory.
+  // as a file of its own in memory, which stays open until it is done.
   std::string checked = file.string();
-  int copy = -1;
   if (layout.offset != 0) {
-    copy = memfd_create("qz5-partition", 0);  // inherited, so that the checker can open it
+    medium->check_copy_ = memfd_create("qz5-partition", 0);  // inherited by the checker
+    const int copy = medium->check_copy_;
     if (copy < 0 || ::write(copy, volume.data(), volume.size()) != static_cast<ssize_t>(volume.size())) {
-      if (copy >= 0) ::close(copy);
       throw refuse("cannot be checked: " + host_error_text(errno));
     }
     checked = "/proc/self/fd/" + std::to_string(copy);
   }
-  const std::string findings = fat_checker_findings(checked);
-  if (copy >= 0) ::close(copy);
-  if (!findings.empty()) throw refuse(where + findings);
+  medium->check_ = std::async(std::launch::async, fat_checker_findings, fs::path(checked));
   medium->stamp_ = {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
   return medium;
+}
+
+HardDiskImage::~HardDiskImage() {
+  if (check_.valid()) check_.wait();
+  if (check_copy_ >= 0) ::close(check_copy_);
+}
+
+void HardDiskImage::checked() {
+  if (checked_) return;
+  const std::string findings = check_.valid() ? check_.get() : "";
+  if (check_copy_ >= 0) ::close(check_copy_);
+  check_copy_ = -1;
+  if (!findings.empty()) {
+    const std::string where =
+        layout_.partitioned ? "partition " + std::to_string(layout_.partition) + ": " : "";
+    throw DiskImageError(origin().string() + ": " + where + findings);
+  }
+  checked_ = true;
 }
 
 // Free clusters from the first FAT; the root directory's used slots from
@@ -483,6 +498,11 @@ void HardDiskImage::put_changes(const std::string& target) {
 
 void HardDiskImage::write_back() {
   if (!changed()) return;
+  try {
+    checked();
+  } catch (const DiskImageError& damaged) {
+    throw ImageWriteError(std::string(damaged.what()) + "; the image is left as it was");
+  }
   const std::string name = origin().string();
   auto refuse = [&](const std::string& problem) {
     return ImageWriteError(name + ": " + problem + "; the image is left as it was");

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <map>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <set>
 #include <span>
@@ -39,7 +40,12 @@ class HardDiskImage : public MemoryMedium {
   // no FAT12 or FAT16 file system that can be used whole, when that is
   // damaged, or when another program has the image open for writing or
   // locked.
+  // The file system checker (fsck.fat -n) runs meanwhile, beside whatever
+  // the caller does next; checked() waits for what it finds.
   static std::shared_ptr<HardDiskImage> load(const std::filesystem::path& image);
+  // Throws DiskImageError, naming the image, when the checker finds it
+  // damaged. Nothing is written back before it has passed.
+  void checked();
 
   uint16_t open(const MediumPath& dir, const std::string& name, OpenMode mode,
                 std::unique_ptr<MediumFile>* file) override;
@@ -58,6 +64,13 @@ class HardDiskImage : public MemoryMedium {
  private:
   HardDiskImage(const std::filesystem::path& origin, const std::filesystem::path& file,
                 const HardDiskLayout& layout);
+  HardDiskImage(const HardDiskImage&) = delete;
+  HardDiskImage& operator=(const HardDiskImage&) = delete;
+
+ public:
+  ~HardDiskImage() override;
+
+ private:
   // A directory's entry slots; a subdirectory grows by a cluster of them.
   struct Slots {
     uint32_t used = 0;
@@ -75,6 +88,9 @@ class HardDiskImage : public MemoryMedium {
                                                               const MediumPath& dir);
 
   std::filesystem::path file_;  // the image file itself, links followed
+  std::future<std::string> check_;  // the checker's findings, while it runs
+  int check_copy_ = -1;             // a partition's copy for the checker
+  bool checked_ = false;
   HardDiskLayout layout_;
   uint32_t cluster_bytes_;
   uint32_t free_clusters_ = 0;
