@@ -1,0 +1,483 @@
+// The whole installation run on the emulated PC, over diskettes whose files
+// (names, attributes, sizes, plain and packed contents) and faults (a drive
+// that fills at some byte, bad bytes on a diskette, failing DOS services)
+// come from the input, with the dialogue's keys from a key script. Each run
+// must keep to these:
+// - nothing changes on the diskettes, on the other hard disk, or on the
+//   destination drive outside the destination directory;
+// - every file the run did not name as not installed is there whole: a
+//   plain file as its source, a packed one as what was packed;
+// - nothing else appears in the destination: no hidden file, no
+//   subdirectory's file, no name the diskettes did not give;
+// - the run ends by chaining (or trying to) or with the memory error,
+//   never by running out of keys;
+// - it makes a bounded number of DOS calls for each input byte.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "codec/packed.h"
+#include "dos_names.h"
+#include "dosfile/channel.h"
+#include "installer/fixture.h"
+#include "installer/install_state.h"
+#include "system_state.h"
+
+namespace {
+
+using qz5test::Bytes;
+using qz5test::DiskFile;
+using qz5test::Stamp;
+
+constexpr uint64_t CALLS_PER_INPUT_BYTE = 64;
+constexpr uint64_t CALLS_AT_LEAST = 2048;
+constexpr size_t LARGEST_FILE = 70000;  // more than two of the run's buffers
+const std::string MEMORY_ERROR = "Critical Error:  Memory management blown";
+
+// Names the broken rule before the fuzzer records the input.
+#define CHECK(condition)                                                  \
+  do {                                                                    \
+    if (!(condition)) {                                                   \
+      std::fprintf(stderr, "install_run: %s fails (line %d)\n", #condition, __LINE__); \
+      std::abort();                                                       \
+    }                                                                     \
+  } while (false)
+
+std::string upper(const std::string& text) {
+  return emu::dosname::upper(text);
+}
+
+// A name the emulated DOS can create a file under.
+bool creatable(const std::string& name) {
+  return emu::dosname::is_valid(name) && !emu::dosname::is_device(name);
+}
+
+// A DOS-like name: mostly letters and digits, now and then any byte; the
+// emulated DOS refuses what it cannot hold, and such a file is left out.
+std::string file_name(FuzzedDataProvider& data) {
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-!$~#";
+  auto character = [&] {
+    const auto choice = data.ConsumeIntegral<uint8_t>();
+    return choice < 0xF0 ? letters[choice % (sizeof letters - 1)]
+                         : static_cast<char>(data.ConsumeIntegral<uint8_t>());
+  };
+  std::string name;
+  const int stem = data.ConsumeIntegralInRange(1, 8);
+  for (int i = 0; i < stem; ++i) name += character();
+  const int extension = data.ConsumeIntegralInRange(0, 3);
+  if (extension > 0) name += '.';
+  for (int i = 0; i < extension; ++i) name += character();
+  return name;
+}
+
+Stamp stamp_of(FuzzedDataProvider& data) {
+  return {data.ConsumeIntegralInRange(1980, 2107), data.ConsumeIntegralInRange(1, 12),
+          data.ConsumeIntegralInRange(1, 28),      data.ConsumeIntegralInRange(0, 23),
+          data.ConsumeIntegralInRange(0, 59),      2 * data.ConsumeIntegralInRange(0, 29)};
+}
+
+// Content of a size the input picks: its own bytes, or bytes grown from a
+// few of them (runs that pack well, or noise that packs poorly).
+Bytes content_of(FuzzedDataProvider& data) {
+  const auto form = data.ConsumeIntegral<uint8_t>();
+  if (form < 0x80) return data.ConsumeBytes<uint8_t>(data.ConsumeIntegralInRange<size_t>(0, 600));
+  const size_t size = data.ConsumeIntegralInRange<size_t>(0, LARGEST_FILE);
+  const auto seed = data.ConsumeIntegral<uint32_t>();
+  if (form < 0xC0) return Bytes(size, static_cast<uint8_t>(seed));
+  return qz5test::noise_bytes(size, seed);
+}
+
+// One file of a diskette, and what the run should make of it.
+struct SourceFile {
+  DiskFile file;
+  uint8_t attributes = 0;  // hidden and system bits, set after placing
+  bool in_subdirectory = false;
+  bool known_content = false;  // plain, or packed from `content`
+  Bytes content;               // what a whole installation gives
+};
+
+SourceFile source_file(FuzzedDataProvider& data) {
+  SourceFile source;
+  source.file.path = file_name(data);
+  source.file.stamp = stamp_of(data);
+  const auto flags = data.ConsumeIntegral<uint8_t>();
+  source.file.read_only = (flags & 0x01) != 0;
+  if ((flags & 0x06) == 0x06) source.attributes = DOS_ATTR_HIDDEN;
+  if ((flags & 0x18) == 0x18) source.attributes |= DOS_ATTR_SYSTEM;
+  source.in_subdirectory = (flags & 0xE0) == 0xE0;
+  if (source.in_subdirectory) source.file.path = "SUB\\" + source.file.path;
+
+  switch (data.ConsumeIntegralInRange(0, 3)) {
+    case 0:  // plain
+    default:
+      source.file.bytes = content_of(data);
+      source.content = source.file.bytes;
+      source.known_content = true;
+      break;
+    case 1: {  // packed, with a stored name that may be refused
+      const std::string stored = data.ConsumeBool() ? file_name(data) : source.file.path;
+      source.content = content_of(data);
+      const Stamp stored_stamp = stamp_of(data);
+      char field[17] = {};
+      if (data.ConsumeBool()) {
+        std::memcpy(field, stored.data(), std::min<size_t>(stored.size(), 16));
+      } else {
+        for (char& c : field) c = static_cast<char>(data.ConsumeIntegral<uint8_t>());
+      }
+      source.file.bytes = qz5test::packed_file_raw_name(field, stored_stamp, source.content);
+      source.known_content = true;
+      // Cut short now and then: the stream ends early.
+      if (data.ConsumeIntegral<uint8_t>() >= 0xE0) {
+        source.file.bytes.resize(
+            data.ConsumeIntegralInRange<size_t>(0, source.file.bytes.size()));
+        source.known_content = false;
+      }
+      break;
+    }
+    case 2: {  // a header with any code stream behind it
+      Bytes header = qz5test::packed_file(file_name(data), stamp_of(data), {});
+      header.resize(PACKED_HEADER_SIZE);
+      const Bytes stream = data.ConsumeBytes<uint8_t>(data.ConsumeIntegralInRange<size_t>(0, 400));
+      header.insert(header.end(), stream.begin(), stream.end());
+      source.file.bytes = header;
+      break;
+    }
+    case 3:  // any bytes at all
+      source.file.bytes = data.ConsumeBytes<uint8_t>(data.ConsumeIntegralInRange<size_t>(0, 64));
+      source.content = source.file.bytes;
+      source.known_content = true;
+      break;
+  }
+  return source;
+}
+
+// The name a visible file is installed under, or "" for none: a packed
+// file's stored name when the header holds a valid one, a plain file's own.
+std::string installed_name(const SourceFile& source) {
+  const Bytes& bytes = source.file.bytes;
+  PackedHeader header;
+  std::memset(&header, 0xFF, sizeof header);
+  if (!bytes.empty()) std::memcpy(&header, bytes.data(), std::min(bytes.size(), sizeof header));
+  if (!packed_is_packed(&header)) return upper(source.file.path);
+  if (!packed_name_valid(&header)) return "";
+  return upper(header.name);
+}
+
+bool looks_packed(const Bytes& bytes) {
+  return bytes.size() >= 2 && bytes[0] == 0x34 && bytes[1] == 0x12;
+}
+
+std::vector<SourceFile> diskette(FuzzedDataProvider& data) {
+  std::vector<SourceFile> files;
+  std::set<std::string> names;
+  const int count = data.ConsumeIntegralInRange(0, 6);
+  for (int i = 0; i < count; ++i) {
+    SourceFile source = source_file(data);
+    const std::string name = source.file.path.substr(source.file.path.find('\\') + 1);
+    if (creatable(name) && names.insert(upper(source.file.path)).second) {
+      files.push_back(std::move(source));
+    }
+  }
+  return files;
+}
+
+// Files already on a hard disk: an earlier installation, a file elsewhere.
+std::vector<DiskFile> hard_disk(FuzzedDataProvider& data) {
+  std::vector<DiskFile> files;
+  std::set<std::string> names;
+  const int count = data.ConsumeIntegralInRange(0, 3);
+  for (int i = 0; i < count; ++i) {
+    DiskFile file;
+    const auto where = data.ConsumeIntegralInRange(0, 2);
+    const std::string name = file_name(data);
+    file.path = (where == 0 ? "" : where == 1 ? "QZ5\\" : "APPS\\") + name;
+    file.bytes = data.ConsumeBytes<uint8_t>(data.ConsumeIntegralInRange<size_t>(0, 40));
+    file.stamp = stamp_of(data);
+    file.read_only = data.ConsumeBool();
+    if (creatable(name) && names.insert(upper(file.path)).second) files.push_back(file);
+  }
+  return files;
+}
+
+const char* const KEY_TOKENS[] = {
+    "<Enter>", "<Tab>", "<Shift-Tab>", "<Esc>", "<Backspace>", "<Del>", "<Home>", "<End>",
+    "<Left>",  "<Right>", "<Ctrl-End>", "<Ins>", "<Up>",       "<Down>", "A",     "B",
+    "C",       "D",     "E",           "a",     "d",           ":",      "\\",    "Q",
+    "Z",       "5",     "X",           ".",     " ",           "<F1>",   "..",    "<Ctrl-U>",
+};
+
+// The dialogue's keys: a few from the input, then Enter for every field,
+// prompt and message that follows.
+std::string key_script(FuzzedDataProvider& data) {
+  std::string script;
+  const int count = data.ConsumeIntegralInRange(0, 12);
+  for (int i = 0; i < count; ++i) {
+    script += KEY_TOKENS[data.ConsumeIntegralInRange<size_t>(0, std::size(KEY_TOKENS) - 1)];
+  }
+  for (int i = 0; i < 64; ++i) script += "<Enter>";
+  return script;
+}
+
+const emu::Service SERVICES[] = {
+    emu::Service::find_first, emu::Service::find_next,      emu::Service::create,
+    emu::Service::open,       emu::Service::close,          emu::Service::read,
+    emu::Service::write,      emu::Service::seek,           emu::Service::get_attributes,
+    emu::Service::set_attributes, emu::Service::set_file_time, emu::Service::make_dir,
+    emu::Service::change_dir, emu::Service::alloc,          emu::Service::free,
+    emu::Service::resize,     emu::Service::chain,
+};
+const uint16_t DOS_ERRORS[] = {2, 3, 4, 5, 6, 8, 15, 19, 21, 29, 30, 31};
+
+struct Faults {
+  bool services = false;  // a DOS service fails now and then
+};
+
+// Draws the faults from the input and plans them on the machine.
+Faults plan_faults(FuzzedDataProvider& data, qz5test::InstallerPc& pc,
+                   const std::vector<SourceFile>& first, const std::vector<SourceFile>& second) {
+  Faults faults;
+  emu::FaultPlan& plan = pc.machine().faults;
+  const int count = data.ConsumeIntegralInRange(0, 4);
+  for (int i = 0; i < count; ++i) {
+    switch (data.ConsumeIntegralInRange(0, 2)) {
+      case 0:  // the drive fills at a byte
+        plan.limit_free_space(data.ConsumeBool() ? 'C' : 'D',
+                              data.ConsumeIntegralInRange<uint64_t>(0, 3 * LARGEST_FILE));
+        break;
+      case 1: {  // a bad byte on a diskette
+        const bool on_second = data.ConsumeBool();
+        const auto& files = on_second ? second : first;
+        if (files.empty()) break;
+        const SourceFile& file = files[data.ConsumeIntegralInRange<size_t>(0, files.size() - 1)];
+        plan.fail_read_at(pc.medium('A', on_second ? 1 : 0) / file.file.path,
+                          data.ConsumeIntegralInRange<uint32_t>(
+                              0, static_cast<uint32_t>(file.file.bytes.size())));
+        break;
+      }
+      default:
+        plan.fail_next(SERVICES[data.ConsumeIntegralInRange<size_t>(0, std::size(SERVICES) - 1)],
+                       DOS_ERRORS[data.ConsumeIntegralInRange<size_t>(0, std::size(DOS_ERRORS) - 1)],
+                       data.ConsumeIntegralInRange(0u, 200u));
+        faults.services = true;
+        break;
+    }
+  }
+  return faults;
+}
+
+// Gives the diskette files their hidden and system bits through the
+// emulated DOS, each medium in turn, and leaves the first one in.
+void set_attributes(emu::Machine& machine, const std::vector<SourceFile>* media[2]) {
+  for (size_t medium = 0; medium < 2; ++medium) {
+    while (machine.files.current_medium('A') != medium) machine.files.insert_next_medium('A');
+    for (const SourceFile& source : *media[medium]) {
+      if (source.attributes == 0) continue;
+      const std::string path = "A:\\" + source.file.path;
+      uint16_t attributes = 0;
+      if (machine.files.get_attributes(path.c_str(), &attributes) != 0) continue;
+      machine.files.set_attributes(path.c_str(), attributes | source.attributes);
+    }
+  }
+  while (machine.files.current_medium('A') != 0) machine.files.insert_next_medium('A');
+}
+
+// The snapshot's lines (one per entry, its path first) that lie outside
+// the directory `inside` (relative to the snapshot's root): neither in it
+// nor one of the directories that lead to it, which making it touches.
+std::string outside(const std::string& snapshot, const std::filesystem::path& inside) {
+  std::set<std::string> leading;
+  for (std::filesystem::path up = inside; !up.empty(); up = up.parent_path()) {
+    leading.insert(up.string());
+  }
+  std::istringstream in(snapshot);
+  std::string kept;
+  for (std::string line; std::getline(in, line);) {
+    const std::string path = line.substr(0, line.find(" mode "));
+    if (leading.count(path) != 0 || path.rfind(inside.string() + "/", 0) == 0) continue;
+    kept += line + "\n";
+  }
+  return kept;
+}
+
+// The destination as an absolute DOS path: a path without a root is taken
+// from the drive's root, where the run started.
+std::string absolute_destination(const char* destination) {
+  std::string path = destination;
+  if (path.size() < 2 || path[1] != ':') return "";
+  if (path.size() == 2 || (path[2] != '\\' && path[2] != '/')) path.insert(2, "\\");
+  return path;
+}
+
+// With QZ5_FUZZ_SHOW set, what an input made: for looking into a failure.
+void show(const std::vector<SourceFile>& first, const std::vector<SourceFile>& second,
+          const std::vector<std::string>& args, const std::string& keys,
+          const qz5test::RunResult& result, uint64_t calls) {
+  for (const auto* files : {&first, &second}) {
+    std::fprintf(stderr, "diskette:\n");
+    for (const SourceFile& source : *files) {
+      std::fprintf(stderr, "  %s  %zu bytes, attributes %02X%s, installed as \"%s\"\n",
+                   source.file.path.c_str(), source.file.bytes.size(), source.attributes,
+                   source.file.read_only ? " read-only" : "", installed_name(source).c_str());
+    }
+  }
+  std::fprintf(stderr, "args: %s\nkeys: %.200s\nend %d status %d, %llu DOS calls\n",
+               args.empty() ? "(none)" : args[0].c_str(), keys.c_str(),
+               static_cast<int>(result.end), result.status, static_cast<unsigned long long>(calls));
+  std::fprintf(stderr, "source \"%s\" destination \"%s\" cancelled %d\n", install_state.source,
+               install_state.destination, install_state.cancelled);
+  for (const auto& screen : result.screens) {
+    std::fprintf(stderr, "  message: %s\n", qz5test::message_row(screen).c_str());
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzstate::load_state();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  FuzzedDataProvider data(bytes, size);
+  fuzzstate::restore_load_state();
+
+  qz5test::Layout layout;
+  const auto memory_choice = data.ConsumeIntegral<uint8_t>();
+  // Now and then little memory: from just above the program (41 KB) up.
+  if (memory_choice >= 0xF0) layout.conventional_kb = 42u + 8u * (memory_choice - 0xF0);
+  std::vector<std::string> args;
+  if (data.ConsumeBool()) args.push_back(data.ConsumeRandomLengthString(40));
+  const std::string keys = key_script(data);
+  const std::vector<SourceFile> first = diskette(data);
+  const std::vector<SourceFile> second = diskette(data);
+  for (const SourceFile& source : first) layout.a1.push_back(source.file);
+  for (const SourceFile& source : second) layout.a2.push_back(source.file);
+  layout.c = hard_disk(data);
+  layout.d = hard_disk(data);
+
+  qz5test::InstallerPc pc(layout);
+  const std::vector<SourceFile>* media[2] = {&first, &second};
+  set_attributes(pc.machine(), media);
+  const Faults faults = plan_faults(data, pc, first, second);
+  const std::map<char, std::string> disks_before = {
+      {'C', qz5test::tree_snapshot(pc.medium('C'))}, {'D', qz5test::tree_snapshot(pc.medium('D'))}};
+
+  fuzzstate::restore_load_state();
+  const uint64_t calls_before = pc.machine().faults.calls();
+  const qz5test::RunResult result = pc.run(args, keys);
+  const uint64_t calls = pc.machine().faults.calls() - calls_before;
+
+  if (std::getenv("QZ5_FUZZ_SHOW") != nullptr) show(first, second, args, keys, result, calls);
+
+  // No hang: the DOS calls stay within a bound of the input's size, and of
+  // the buffer-fulls that the files' bytes make with the block the run got.
+  uint64_t file_bytes = 0;
+  for (const auto* files : {&first, &second}) {
+    for (const SourceFile& source : *files) {
+      file_bytes += source.file.bytes.size() + source.content.size();
+    }
+  }
+  const uint64_t buffer = std::max<uint64_t>(install_state.block_half, 16);
+  CHECK(calls <= CALLS_AT_LEAST + CALLS_PER_INPUT_BYTE * size + 8 * file_bytes / buffer);
+
+  // The run ends by chaining or trying to, or with the memory error.
+  using End = qz5test::RunResult::End;
+  CHECK(result.end != End::keys_ran_out);
+  if (result.end == End::exited) {
+    CHECK(result.status == 0 && result.output.find(MEMORY_ERROR) != std::string::npos);
+  }
+  if (result.end == End::returned) CHECK(result.status == -1);
+
+  // Nothing outside the destination changes.
+  CHECK(result.diskettes_after == result.diskettes_before);
+  const std::string destination = absolute_destination(install_state.destination);
+  const char drive = destination.empty() ? 0 : static_cast<char>(std::toupper(destination[0]));
+  emu::ResolvedPath resolved;
+  const bool resolves = drive != 0 &&
+                        pc.machine().files.resolve(destination, emu::PathUse::directory,
+                                                   &resolved) == 0;
+  // The destination's names from the drive's root.
+  std::vector<std::string> parts = resolved.parts;
+  if (!resolved.name.empty()) parts.push_back(resolved.name);
+  for (const auto& [letter, before] : disks_before) {
+    const std::string after = qz5test::tree_snapshot(pc.medium(letter));
+    if (letter != drive || !resolves) {
+      CHECK(after == before);
+      continue;
+    }
+    std::filesystem::path inside;
+    for (const std::string& part : parts) inside /= part;
+    if (!inside.empty()) CHECK(outside(after, inside) == outside(before, inside));
+  }
+  if (!resolves || result.end == End::exited || install_state.cancelled != 0) return 0;
+
+  // What the run named as not installed.
+  std::set<std::string> named;
+  for (const auto& screen : result.screens) {
+    const std::string message = qz5test::message_row(screen);
+    const std::string lead = "Unable to Install ";
+    if (message.rfind(lead, 0) == 0 && message.size() > lead.size() + 1 && message.back() == '!') {
+      named.insert(upper(message.substr(lead.size(), message.size() - lead.size() - 1)));
+    }
+  }
+
+  // The files the diskettes offer, by the name they are installed under.
+  std::map<std::string, std::vector<const SourceFile*>> offered;
+  if (std::toupper(static_cast<unsigned char>(install_state.source[0])) == 'A') {
+    for (const auto* files : media) {
+      for (const SourceFile& source : *files) {
+        if (source.attributes != 0 || source.in_subdirectory) continue;
+        const std::string name = installed_name(source);
+        if (!name.empty()) offered[name].push_back(&source);
+      }
+    }
+  }
+  std::set<std::string> earlier;
+  for (const DiskFile& file : drive == 'C' ? layout.c : layout.d) earlier.insert(upper(file.path));
+
+  // The destination as DOS names it from the root ("C:\\QZ5\\"), and as a
+  // hard disk file's path in the layout is written ("QZ5\\").
+  std::string relative;
+  for (const std::string& part : parts) relative += part + "\\";
+  const std::string directory = std::string(1, drive) + ":\\" + relative;
+  for (const std::string& name : pc.list(directory.substr(0, directory.size() - 1))) {
+    // Nothing the diskettes did not offer.
+    CHECK(offered.count(upper(name)) != 0 || earlier.count(relative + upper(name)) != 0);
+  }
+  for (const auto& [name, sources] : offered) {
+    if (sources.size() != 1 || named.count(name) != 0) continue;
+    const SourceFile& source = *sources.front();
+    // A file that looks packed but whose packing was not ours expands to
+    // whatever its stream gives.
+    if (!source.known_content) continue;
+    if (looks_packed(source.file.bytes) && source.content == source.file.bytes) continue;
+    // A service failure may keep the run from reaching a file without a
+    // message (the scan of the diskette ends, say); what is there is whole.
+    const auto found = pc.find(directory + name);
+    if (!found) {
+      CHECK(faults.services);
+      continue;
+    }
+    if (faults.services && found->bytes != source.content) {
+      // An earlier installation's file the run never reached.
+      CHECK(earlier.count(relative + name) != 0);
+      continue;
+    }
+    CHECK(found->bytes == source.content);
+  }
+  if (!faults.services) {
+    CHECK(channel_open_count == 0);
+    CHECK(pc.machine().files.open_file_count() == 0);
+  }
+  return 0;
+}
