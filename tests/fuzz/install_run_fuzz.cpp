@@ -183,7 +183,7 @@ std::vector<SourceFile> diskette(FuzzedDataProvider& data) {
   const int count = data.ConsumeIntegralInRange(0, 6);
   for (int i = 0; i < count; ++i) {
     SourceFile source = source_file(data);
-    const std::string name = source.file.path.substr(source.file.path.find('\\') + 1);
+    const std::string name = source.file.path.substr(source.in_subdirectory ? 4 : 0);
     if (creatable(name) && names.insert(upper(source.file.path)).second) {
       files.push_back(std::move(source));
     }
@@ -247,12 +247,17 @@ Faults plan_faults(FuzzedDataProvider& data, qz5test::InstallerPc& pc,
                    const std::vector<SourceFile>& first, const std::vector<SourceFile>& second) {
   Faults faults;
   emu::FaultPlan& plan = pc.machine().faults;
+  // The bytes a whole run writes, so that a drive may fill anywhere in them.
+  uint64_t written = 0;
+  for (const auto* files : {&first, &second}) {
+    for (const SourceFile& source : *files) written += source.content.size() + 1;
+  }
   const int count = data.ConsumeIntegralInRange(0, 4);
   for (int i = 0; i < count; ++i) {
     switch (data.ConsumeIntegralInRange(0, 2)) {
       case 0:  // the drive fills at a byte
         plan.limit_free_space(data.ConsumeBool() ? 'C' : 'D',
-                              data.ConsumeIntegralInRange<uint64_t>(0, 3 * LARGEST_FILE));
+                              data.ConsumeIntegralInRange<uint64_t>(0, written));
         break;
       case 1: {  // a bad byte on a diskette
         const bool on_second = data.ConsumeBool();
@@ -451,8 +456,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   for (const std::string& part : parts) relative += part + "\\";
   const std::string directory = std::string(1, drive) + ":\\" + relative;
   for (const std::string& name : pc.list(directory.substr(0, directory.size() - 1))) {
-    // Nothing the diskettes did not offer.
-    CHECK(offered.count(upper(name)) != 0 || earlier.count(relative + upper(name)) != 0);
+    // Nothing the diskettes did not offer. A packed file whose header
+    // cannot be read is copied as it is, and named when that fails too.
+    CHECK(offered.count(upper(name)) != 0 || earlier.count(relative + upper(name)) != 0 ||
+          named.count(upper(name)) != 0);
   }
   for (const auto& [name, sources] : offered) {
     if (sources.size() != 1 || named.count(name) != 0) continue;
