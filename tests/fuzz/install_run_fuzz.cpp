@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "codec/packed.h"
+#include "cp437.h"
 #include "dos_names.h"
 #include "dosfile/channel.h"
 #include "installer/fixture.h"
@@ -55,6 +56,20 @@ const std::string MEMORY_ERROR = "Critical Error:  Memory management blown";
 
 std::string upper(const std::string& text) {
   return emu::dosname::upper(text);
+}
+
+// Letters a to z in capitals; other bytes, UTF-8 ones too, as they are.
+std::string ascii_upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// Whether a message named the file; messages show names in UTF-8, and a
+// stored name as the header gives it.
+bool was_named(const std::set<std::string>& named, const std::string& name) {
+  return named.count(ascii_upper(emu::cp437_to_utf8(name))) != 0;
 }
 
 // A name the emulated DOS can create a file under.
@@ -104,12 +119,14 @@ struct SourceFile {
   bool in_subdirectory = false;
   bool known_content = false;  // plain, or packed from `content`
   Bytes content;               // what a whole installation gives
+  Stamp stamp;                 // and the date and time it gets
 };
 
 SourceFile source_file(FuzzedDataProvider& data) {
   SourceFile source;
   source.file.path = file_name(data);
   source.file.stamp = stamp_of(data);
+  source.stamp = source.file.stamp;
   const auto flags = data.ConsumeIntegral<uint8_t>();
   source.file.read_only = (flags & 0x01) != 0;
   if ((flags & 0x06) == 0x06) source.attributes = DOS_ATTR_HIDDEN;
@@ -128,6 +145,7 @@ SourceFile source_file(FuzzedDataProvider& data) {
       const std::string stored = data.ConsumeBool() ? file_name(data) : source.file.path;
       source.content = content_of(data);
       const Stamp stored_stamp = stamp_of(data);
+      source.stamp = stored_stamp;
       char field[17] = {};
       if (data.ConsumeBool()) {
         std::memcpy(field, stored.data(), std::min<size_t>(stored.size(), 16));
@@ -426,13 +444,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   }
   if (!resolves || result.end == End::exited || install_state.cancelled != 0) return 0;
 
-  // What the run named as not installed.
+  // What the run named as not installed; the screen shows names in UTF-8.
   std::set<std::string> named;
   for (const auto& screen : result.screens) {
     const std::string message = qz5test::message_row(screen);
     const std::string lead = "Unable to Install ";
     if (message.rfind(lead, 0) == 0 && message.size() > lead.size() + 1 && message.back() == '!') {
-      named.insert(upper(message.substr(lead.size(), message.size() - lead.size() - 1)));
+      named.insert(ascii_upper(message.substr(lead.size(), message.size() - lead.size() - 1)));
     }
   }
 
@@ -459,11 +477,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     // Nothing the diskettes did not offer. A packed file whose header
     // cannot be read is copied as it is, and named when that fails too.
     CHECK(offered.count(upper(name)) != 0 || earlier.count(relative + upper(name)) != 0 ||
-          named.count(upper(name)) != 0);
+          was_named(named, name));
+  }
+  if (std::getenv("QZ5_FUZZ_SHOW") != nullptr) {
+    for (const std::string& name : pc.list(directory.substr(0, directory.size() - 1))) {
+      std::fprintf(stderr, "  in %s: %s\n", directory.c_str(), name.c_str());
+    }
   }
   for (const auto& [name, sources] : offered) {
-    if (sources.size() != 1 || named.count(name) != 0) continue;
+    if (sources.size() != 1 || was_named(named, name)) continue;
     const SourceFile& source = *sources.front();
+    // A packed file whose header could not be read is copied, and named,
+    // under its own name.
+    if (was_named(named, source.file.path)) continue;
     // A file that looks packed but whose packing was not ours expands to
     // whatever its stream gives.
     if (!source.known_content) continue;
@@ -481,6 +507,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       continue;
     }
     CHECK(found->bytes == source.content);
+    // A finished file has its date and time, unless a service failed or an
+    // earlier file of the name was kept read-only. A stamp of 2080 to 2099
+    // reads back as 1980 to 1999: the stamp's year is kept in two digits.
+    if (!faults.services && earlier.count(relative + name) == 0 &&
+        (source.stamp.year < 2080 || source.stamp.year > 2099)) {
+      CHECK(found->stamp == source.stamp);
+    }
   }
   if (!faults.services) {
     CHECK(channel_open_count == 0);
