@@ -10,6 +10,8 @@ Machine* current_machine = nullptr;
 
 Machine::Machine(const MachineConfig& config)
     : config_(config),
+      trace_(config.trace != nullptr ? std::make_unique<Trace>(*config.trace) : nullptr),
+      observers(),
       memory(),
       faults(),
       ports(*this),

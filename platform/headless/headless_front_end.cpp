@@ -8,20 +8,21 @@ HeadlessFrontEnd::HeadlessFrontEnd(emu::Machine& machine, std::string_view key_s
                                    const std::optional<std::filesystem::path>& screen_file)
     : machine_(machine), keys_(parse_key_script(key_script)) {
   if (screen_file) screen_.emplace(*screen_file);
-  machine_.keyboard.set_source(&keys_);
-  if (screen_) machine_.keyboard.set_wait_hook([this] { screen_->write(machine_.video); });
+  machine_.observers.add(this);
 }
 
 HeadlessFrontEnd::~HeadlessFrontEnd() {
-  machine_.keyboard.set_source(nullptr);
-  machine_.keyboard.set_wait_hook(nullptr);
+  machine_.observers.remove(this);
+}
+
+void HeadlessFrontEnd::key_wait() {
+  if (screen_) screen_->write(machine_.video);
 }
 
 void HeadlessFrontEnd::end() {
   if (!attached_) return;
   attached_ = false;
-  machine_.keyboard.set_source(nullptr);
-  machine_.keyboard.set_wait_hook(nullptr);
+  machine_.observers.remove(this);
   if (screen_) screen_->write(machine_.video);
 }
 

@@ -6,24 +6,30 @@
 #include <optional>
 #include <string_view>
 
+#include "front_end.h"
 #include "machine.h"
 #include "screen_file.h"
 #include "scripted_keys.h"
 
 namespace frontend {
 
-class HeadlessFrontEnd {
+class HeadlessFrontEnd : public emu::FrontEnd {
  public:
   // Throws KeyScriptError for a bad script, std::runtime_error when the
   // screen file can't be written.
   HeadlessFrontEnd(emu::Machine& machine, std::string_view key_script,
                    const std::optional<std::filesystem::path>& screen_file);
-  ~HeadlessFrontEnd();
+  ~HeadlessFrontEnd() override;
   HeadlessFrontEnd(const HeadlessFrontEnd&) = delete;
   HeadlessFrontEnd& operator=(const HeadlessFrontEnd&) = delete;
 
   // Writes the last screen and leaves the machine alone.
-  void end();
+  void end() override;
+
+  bool supply_keys(emu::BiosKeyboard& keyboard, bool wait) override {
+    return keys_.supply_keys(keyboard, wait);
+  }
+  void key_wait() override;
 
  private:
   emu::Machine& machine_;

@@ -3,10 +3,13 @@
 #include <optional>
 #include <string>
 
-#include "bios_keys.h"
-#include "cp437.h"
+#include "bios/bios_keys.h"
+#include "bios/cp437.h"
 
 namespace frontend {
+
+using emu::bios_word_for_char;
+using emu::bios_word_for_name;
 
 namespace {
 

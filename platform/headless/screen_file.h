@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bios_video.h"
+#include "bios/bios_video.h"
 
 namespace frontend {
 

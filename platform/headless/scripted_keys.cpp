@@ -2,7 +2,7 @@
 
 namespace frontend {
 
-bool ScriptedKeys::supply(emu::BiosKeyboard& keyboard, bool) {
+bool ScriptedKeys::supply_keys(emu::BiosKeyboard& keyboard, bool) {
   if (next_ == words_.size()) return false;
   keyboard.push(words_[next_++]);
   return true;

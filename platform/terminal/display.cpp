@@ -5,7 +5,7 @@
 #include <cwchar>
 
 #include "cell_style.h"
-#include "cp437.h"
+#include "bios/cp437.h"
 
 namespace frontend {
 

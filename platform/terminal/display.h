@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "bios_video.h"
+#include "bios/bios_video.h"
 
 namespace frontend {
 

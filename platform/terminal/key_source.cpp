@@ -33,7 +33,7 @@ bool TerminalKeySource::read_input(int timeout_ms) {
   return count > 0;
 }
 
-bool TerminalKeySource::supply(emu::BiosKeyboard& keyboard, bool) {
+bool TerminalKeySource::supply_keys(emu::BiosKeyboard& keyboard, bool) {
   for (;;) {
     std::optional<TerminalKey> key = keys_.take(false);
     // The start of a sequence: its rest comes at once, or it is a key alone.

@@ -5,12 +5,13 @@
 
 #include <functional>
 
-#include "bios_keyboard.h"
+#include "bios/bios_keyboard.h"
+#include "observer.h"
 #include "keys.h"
 
 namespace frontend {
 
-class TerminalKeySource : public emu::KeySource {
+class TerminalKeySource : public emu::MachineObserver {
  public:
   struct Handlers {
     std::function<void()> next_medium;  // the hot-key
@@ -23,7 +24,7 @@ class TerminalKeySource : public emu::KeySource {
   // tests the keyboard only in a loop that waits for a key, and blocking
   // here keeps that loop from spinning. Throws TerminalError when the
   // terminal goes away.
-  bool supply(emu::BiosKeyboard& keyboard, bool wait) override;
+  bool supply_keys(emu::BiosKeyboard& keyboard, bool wait) override;
 
  private:
   // Reads what the terminal sent, waiting up to timeout_ms (-1: no limit).

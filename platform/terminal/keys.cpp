@@ -2,10 +2,12 @@
 
 #include <vector>
 
-#include "bios_keys.h"
-#include "cp437.h"
+#include "bios/bios_keys.h"
+#include "bios/cp437.h"
 
 namespace frontend {
+
+using emu::bios_word_for_char;
 
 namespace {
 

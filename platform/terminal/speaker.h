@@ -1,7 +1,7 @@
 // The PC speaker's tones on the terminal: its bell.
 #pragma once
 
-#include "ports.h"
+#include "hardware/ports.h"
 
 namespace frontend {
 

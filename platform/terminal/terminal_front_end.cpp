@@ -29,25 +29,19 @@ TerminalFrontEnd::TerminalFrontEnd(emu::Machine& machine)
                                     redraw();
                                   }}),
       hot_key_drive_(first_diskette_drive(machine.config())) {
-  machine_.keyboard.set_source(&keys_);
-  machine_.keyboard.set_wait_hook([this] { redraw(); });
-  machine_.ports.set_tone_callback([this](const emu::ToneEvent& tone) {
-    redraw();
-    sound_tone(tone);
-  });
-  machine_.files.set_medium_listener([this](char, size_t) { redraw(); });
-  machine_.files.set_activity_listener([this] { redraw_if_due(); });
+  machine_.observers.add(this);
   redraw();
+}
+
+void TerminalFrontEnd::tone(const emu::ToneEvent& tone) {
+  redraw();
+  sound_tone(tone);
 }
 
 void TerminalFrontEnd::end() {
   if (!attached_) return;
   attached_ = false;
-  machine_.keyboard.set_source(nullptr);
-  machine_.keyboard.set_wait_hook(nullptr);
-  machine_.ports.set_tone_callback(nullptr);
-  machine_.files.set_medium_listener(nullptr);
-  machine_.files.set_activity_listener(nullptr);
+  machine_.observers.remove(this);
   session_.end();
 }
 

@@ -7,21 +7,31 @@
 
 #include "display.h"
 #include "key_source.h"
+#include "front_end.h"
 #include "machine.h"
 #include "session.h"
 
 namespace frontend {
 
-class TerminalFrontEnd {
+class TerminalFrontEnd : public emu::FrontEnd {
  public:
   // Takes over the terminal; throws TerminalError when it can't.
   explicit TerminalFrontEnd(emu::Machine& machine);
-  ~TerminalFrontEnd() { end(); }
+  ~TerminalFrontEnd() override { end(); }
   TerminalFrontEnd(const TerminalFrontEnd&) = delete;
   TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
 
   // Leaves the machine alone and gives the terminal back.
-  void end();
+  void end() override;
+
+  // What it hears from the machine.
+  bool supply_keys(emu::BiosKeyboard& keyboard, bool wait) override {
+    return keys_.supply_keys(keyboard, wait);
+  }
+  void key_wait() override { redraw(); }
+  void tone(const emu::ToneEvent& tone) override;
+  void medium_changed(char, size_t) override { redraw(); }
+  void file_activity() override { redraw_if_due(); }
 
  private:
   void redraw();

@@ -7,7 +7,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "disk_image_tools.h"
+#include "media/disk_image_tools.h"
 #include "installer/install.h"
 #include "key_script.h"
 #include "scripted_keys.h"
@@ -121,7 +121,7 @@ InstallResult install(const std::vector<fs::path>& a_media, const fs::path& c_dr
   emu::Machine machine(config);
   machine.program.set_echo(false);
   frontend::ScriptedKeys source(frontend::parse_key_script(keys));
-  machine.keyboard.set_source(&source);
+  machine.observers.add(&source);
   InstallResult result;
   machine.program.set_chain_handler([&](const emu::ChainRequest& request) -> uint16_t {
     result.chains.push_back(request);
@@ -136,7 +136,7 @@ InstallResult install(const std::vector<fs::path>& a_media, const fs::path& c_dr
     result.exit_status = exit.status;
     result.output = machine.program.output();
   }
-  machine.keyboard.set_source(nullptr);
+  machine.observers.remove(&source);
   return result;
 }
 

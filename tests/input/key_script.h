@@ -39,15 +39,15 @@ struct Snapshot {
   const std::string& status_row() const { return text[24]; }
 };
 
-class KeyScript : public emu::KeySource {
+class KeyScript : public emu::MachineObserver {
  public:
   KeyScript(emu::Machine& machine, std::vector<uint16_t> words)
       : machine_(machine), words_(std::move(words)) {
-    machine.keyboard.set_source(this);
+    machine.observers.add(this);
   }
-  ~KeyScript() override { machine_.keyboard.set_source(nullptr); }
+  ~KeyScript() override { machine_.observers.remove(this); }
 
-  bool supply(emu::BiosKeyboard& keyboard, bool) override {
+  bool supply_keys(emu::BiosKeyboard& keyboard, bool) override {
     snapshots_.push_back(
         {machine_.video.screen_text(), machine_.video.screen_attrs(), machine_.video.cursor()});
     if (next_ == words_.size()) return false;

@@ -117,14 +117,14 @@ void place_files(const std::vector<std::pair<fs::path, const std::vector<DiskFil
 
 // Hands the installer one key each time it asks, and keeps the screen as it
 // stood at that moment.
-class ScriptedKeys : public emu::KeySource {
+class ScriptedKeys : public emu::MachineObserver {
  public:
   ScriptedKeys(emu::Machine& machine, std::vector<uint16_t> keys, RunResult& result)
       : machine_(machine), keys_(std::move(keys)), result_(result) {}
 
   size_t keys_left() const { return keys_.size() - next_; }
 
-  bool supply(emu::BiosKeyboard& keyboard, bool) override {
+  bool supply_keys(emu::BiosKeyboard& keyboard, bool) override {
     if (recorded_for_ != next_) {
       recorded_for_ = next_;
       result_.screens.push_back(machine_.video.screen_text());
@@ -246,7 +246,7 @@ RunResult InstallerPc::run(const std::vector<std::string>& args, const std::stri
                            std::function<uint16_t(const emu::ChainRequest&)> chain_handler) {
   RunResult result;
   ScriptedKeys source(*machine_, frontend::parse_key_script(keys), result);
-  machine_->keyboard.set_source(&source);
+  machine_->observers.add(&source);
   machine_->program.set_chain_handler([&](const emu::ChainRequest& request) -> uint16_t {
     result.chain_attempts.push_back(request);
     if (chain_handler) return chain_handler(request);
@@ -268,7 +268,7 @@ RunResult InstallerPc::run(const std::vector<std::string>& args, const std::stri
   } catch (const emu::KeysExhausted&) {
     result.end = RunResult::End::keys_ran_out;
   }
-  machine_->keyboard.set_source(nullptr);
+  machine_->observers.remove(&source);
   result.keys_left = source.keys_left() + machine_->keyboard.pending();
   result.diskettes_after = diskette_snapshot();
   result.output = machine_->program.output();

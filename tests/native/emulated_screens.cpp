@@ -60,13 +60,20 @@ int main(int argc, char** argv) {
 
     emu::Machine machine(config);
     frontend::ScriptedKeys keys(words);
-    int shot = 0;
-    machine.keyboard.set_source(&keys);
-    machine.keyboard.set_wait_hook([&] {
-      char name[16];
-      std::snprintf(name, sizeof name, "/S%02d.BIN", shot++);
-      save(machine, out_dir + name);
-    });
+    // A screen saved each time the installer starts to wait for a key.
+    struct Shots : emu::MachineObserver {
+      Shots(emu::Machine& m, std::string dir) : machine(m), out(std::move(dir)) {}
+      void key_wait() override {
+        char name[16];
+        std::snprintf(name, sizeof name, "/S%02d.BIN", shot++);
+        save(machine, out + name);
+      }
+      emu::Machine& machine;
+      std::string out;
+      int shot = 0;
+    } shots(machine, out_dir);
+    machine.observers.add(&keys);
+    machine.observers.add(&shots);
     machine.program.set_echo(false);
     const char* args[] = {"C:\\QZ5INST.COM", nullptr};
     try {
@@ -77,8 +84,8 @@ int main(int argc, char** argv) {
       std::fputs("qz5_emulated_screens: the keys ran out\n", stderr);
       return 3;
     }
-    machine.keyboard.set_source(nullptr);
-    machine.keyboard.set_wait_hook(nullptr);
+    machine.observers.remove(&keys);
+    machine.observers.remove(&shots);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "qz5_emulated_screens: %s\n", e.what());
     return 1;

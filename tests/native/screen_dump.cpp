@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cp437.h"
+#include "bios/cp437.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cp437.h"
+#include "bios/cp437.h"
 #include "machine.h"
 #include "platform/pc.h"
 

@@ -3,14 +3,15 @@
 
 #include <ctime>
 
+#include "host_calendar.h"
+
 namespace qz5test {
 
-struct CalendarTime {
-  int year, month, day, hour, minute, second;
-  bool operator==(const CalendarTime&) const = default;
-};
+using CalendarTime = emu::CalendarTime;
 
 // The host time of a local calendar time.
-std::time_t local_time(const CalendarTime& when);
+inline std::time_t local_time(const CalendarTime& when) {
+  return emu::host_time(when);
+}
 
 }  // namespace qz5test

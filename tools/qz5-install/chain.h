@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "program.h"
+#include "dos/program.h"
 
 namespace launcher {
 

@@ -111,6 +111,9 @@ std::optional<Options> parse_options(int argc, const char* const* argv) {
   app.add_option("--screen", screen,
                  "Headless: write the screen as text to FILE at every wait for a key")
       ->type_name("FILE");
+  app.add_option("--trace", options.trace_file,
+                 "Write a line to FILE for each DOS and BIOS call: arguments and result")
+      ->type_name("FILE");
   app.add_option("DESTINATION", destination, "The installer's argument: where to install");
   try {
     app.parse(argc, argv);

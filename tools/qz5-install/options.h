@@ -21,6 +21,7 @@ struct Options {
   std::optional<std::string> key_script;  // a headless run
   std::optional<std::filesystem::path> screen_file;
   std::optional<std::string> destination;  // the installer's one argument
+  std::optional<std::filesystem::path> trace_file;  // a line per DOS and BIOS call
 };
 
 // A command line that cannot be run; the message is one line.

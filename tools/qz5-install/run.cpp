@@ -1,8 +1,8 @@
 #include "run.h"
 
+#include <fstream>
 #include <iostream>
 #include <memory>
-#include <variant>
 #include <vector>
 
 #include "chain.h"
@@ -47,27 +47,13 @@ class CodecHelpers {
   std::vector<uint32_t> spans_ = std::vector<uint32_t>(LZW_TABLE_SIZE);
 };
 
-// Either front end, ended the same way.
-class FrontEnd {
- public:
-  FrontEnd(emu::Machine& machine, const Options& options) {
-    if (options.key_script) {
-      front_end_.emplace<frontend::HeadlessFrontEnd>(machine, *options.key_script,
-                                                     options.screen_file);
-    } else {
-      front_end_.emplace<frontend::TerminalFrontEnd>(machine);
-    }
+std::unique_ptr<emu::FrontEnd> make_front_end(emu::Machine& machine, const Options& options) {
+  if (options.key_script) {
+    return std::make_unique<frontend::HeadlessFrontEnd>(machine, *options.key_script,
+                                                        options.screen_file);
   }
-  void end() {
-    std::visit([](auto& front_end) { front_end.end(); }, front_end_);
-  }
-
- private:
-  struct None {
-    void end() {}
-  };
-  std::variant<None, frontend::HeadlessFrontEnd, frontend::TerminalFrontEnd> front_end_;
-};
+  return std::make_unique<frontend::TerminalFrontEnd>(machine);
+}
 
 // The installer's own run and its exit status. It returns only when the
 // setup program can't be started.
@@ -85,7 +71,7 @@ int run_system(const std::vector<std::string>& arguments) {
 
 int run_on(emu::Machine& machine, const Options& options) {
   std::string chain_failure;
-  FrontEnd front_end(machine, options);
+  const std::unique_ptr<emu::FrontEnd> front_end = make_front_end(machine, options);
   // The program's own output would be lost under the terminal front end: it
   // is written out once the terminal is given back.
   machine.program.set_echo(false);
@@ -95,25 +81,25 @@ int run_on(emu::Machine& machine, const Options& options) {
   };
   machine.program.set_chain_handler(launcher::host_chain_handler(
       [&] {
-        front_end.end();
+        front_end->end();
         flush_output();
-        machine.files.release_images();  // no destructor runs after exec
+        if (emu::Trace* trace = machine.trace()) trace->flush();  // exec keeps no buffers
       },
       chain_failure));
   int status = 0;
   try {
     status = run_system(dos_arguments(options));
   } catch (const emu::KeysExhausted&) {
-    front_end.end();
+    front_end->end();
     flush_output();
     std::cerr << "qz5-install: the key script ran out: the installer waits for another key\n";
     return kExitKeysRanOut;
   } catch (const frontend::TerminalError& error) {
-    front_end.end();
+    front_end->end();
     std::cerr << "qz5-install: " << error.what() << "\n";
     return kExitFailure;
   }
-  front_end.end();
+  front_end->end();
   flush_output();
   if (status == kExitNoSetup) {
     std::cerr
@@ -132,9 +118,16 @@ int run_installer(const Options& given, const std::filesystem::path& demo) {
   Options options = given;
   try {
     if (options.drives.empty()) options.drives = demo_drives(demo);
+    std::ofstream trace;
+    emu::MachineConfig config = machine_config(options, host_environment());
+    if (options.trace_file) {
+      trace.open(*options.trace_file, std::ios::trunc);
+      if (!trace) throw OptionsError("cannot write the trace file " + options.trace_file->string());
+      config.trace = &trace;
+    }
     std::optional<emu::Machine> machine;
     try {
-      machine.emplace(machine_config(options, host_environment()));
+      machine.emplace(config);
     } catch (const std::invalid_argument& error) {
       throw OptionsError(error.what());
     }

@@ -105,16 +105,7 @@ std::string stamp_text_of(const ManifestFile& file, const Context& context) {
 }
 
 void set_local_time(const fs::path& file, const std::string& stamp) {
-  const Calendar c = *parse_calendar(stamp);
-  std::tm parts{};
-  parts.tm_year = c.year - 1900;
-  parts.tm_mon = c.month - 1;
-  parts.tm_mday = c.day;
-  parts.tm_hour = c.hour;
-  parts.tm_min = c.minute;
-  parts.tm_sec = c.second;
-  parts.tm_isdst = -1;
-  const timespec times[2] = {{0, UTIME_OMIT}, {std::mktime(&parts), 0}};
+  const timespec times[2] = {{0, UTIME_OMIT}, {emu::host_time(*parse_calendar(stamp)), 0}};
   if (utimensat(AT_FDCWD, file.c_str(), times, 0) != 0) {
     throw ToolError(file.string() + ": cannot set its date and time");
   }

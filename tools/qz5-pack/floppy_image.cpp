@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "disk_image_tools.h"
+#include "media/disk_image_tools.h"
 #include "workspace.h"
 
 namespace fs = std::filesystem;

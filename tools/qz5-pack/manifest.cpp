@@ -4,7 +4,7 @@
 #include <fstream>
 #include <map>
 
-#include "dos_names.h"
+#include "dos/dos_names.h"
 #include "stamp.h"
 #include "stored_name.h"
 #include "workspace.h"

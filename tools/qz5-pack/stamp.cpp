@@ -51,10 +51,7 @@ std::optional<Calendar> parse_calendar(const std::string& text) {
 }
 
 Calendar local_calendar(std::time_t time) {
-  std::tm parts{};
-  localtime_r(&time, &parts);
-  return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-          parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+  return emu::calendar_time(time);
 }
 
 Calendar calendar_of(const FileStamp& stamp) {

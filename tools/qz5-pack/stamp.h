@@ -6,12 +6,11 @@
 #include <string>
 
 #include "dosfile/dirscan.h"
+#include "host_calendar.h"
 
 namespace qz5pack {
 
-struct Calendar {
-  int year, month, day, hour, minute, second;
-};
+using Calendar = emu::CalendarTime;
 
 // The stamp of a local date and time, or the reason it has none: DOS
 // keeps 1980 to 2107 only, and 2080 to 2099 would read back as 1980 to 1999.

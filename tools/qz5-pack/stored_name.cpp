@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "dos_names.h"
+#include "dos/dos_names.h"
 
 namespace qz5pack {
 

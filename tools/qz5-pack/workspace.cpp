@@ -8,7 +8,7 @@
 #include <random>
 
 #include "dosfile/mem_block.h"
-#include "dos_names.h"
+#include "dos/dos_names.h"
 #include "machine.h"
 
 namespace fs = std::filesystem;
@@ -226,13 +226,25 @@ void Workspace::stamp_output(const FileStamp& stamp) {
   }
 }
 
+namespace {
+
+struct ReadWatcher : emu::MachineObserver {
+  explicit ReadWatcher(std::function<void()> heard) : heard_(std::move(heard)) {}
+  void file_read() override { heard_(); }
+  std::function<void()> heard_;
+};
+
+}  // namespace
+
 void Workspace::watch_input(std::function<void(uint64_t)> taken) {
-  machine_->files.set_read_listener([this, taken = std::move(taken)] {
+  if (reads_) machine_->observers.remove(reads_.get());
+  reads_ = std::make_unique<ReadWatcher>([this, taken = std::move(taken)] {
     if (input_ == nullptr) return;
     // The read is of the next buffer-full: the record still tells the last.
     const uint64_t unread = input_->remaining + (input_->limit - input_->position);
     taken(input_file_.size() - unread);
   });
+  machine_->observers.add(reads_.get());
 }
 
 }  // namespace qz5pack

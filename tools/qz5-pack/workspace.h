@@ -16,6 +16,7 @@
 
 namespace emu {
 class Machine;
+class MachineObserver;
 }
 
 namespace qz5pack {
@@ -100,6 +101,7 @@ class Workspace {
   const InputFile& input_file_;
   const OutputFile* output_file_;
   std::unique_ptr<emu::Machine> machine_;
+  std::unique_ptr<emu::MachineObserver> reads_;  // hears the machine's reads
   FileChannel* input_ = nullptr;
   FileChannel* output_ = nullptr;
 };

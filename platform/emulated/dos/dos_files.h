@@ -1,0 +1,126 @@
+// The emulated DOS's file side: drives and their media, DOS names and paths,
+// handles, find first and next, attributes, dates and directories. DOS's
+// rules live here; the bytes live on each drive's medium (media/medium.h).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media/medium.h"
+
+namespace emu {
+
+class Machine;
+
+// A DOS path resolved onto the host.
+struct ResolvedPath {
+  char drive = 0;                  // capital letter
+  std::vector<std::string> parts;  // DOS names from the drive's root, in capitals
+  std::string name;                // the last part; empty when the path names a directory
+  std::filesystem::path host;      // where the entry is, or where a new one would go
+  bool exists = false;
+  bool is_directory = false;
+  bool escapes = false;  // a host link that leads outside the drive: never followed
+  EntryInfo entry;       // what the medium keeps of it
+};
+
+// What a resolution is for: the errors DOS gives differ.
+enum class PathUse { file, directory, pattern };
+
+class DosFiles {
+ public:
+  static constexpr unsigned handle_count = 20;  // per program, 0 to 4 the devices
+  static constexpr size_t transfer_area_size = 43;
+
+  explicit DosFiles(Machine& machine);
+  ~DosFiles();
+  DosFiles(const DosFiles&) = delete;
+  DosFiles& operator=(const DosFiles&) = delete;
+
+  // ---- the services of the seam
+  void set_dta(uint8_t* area);
+  uint16_t find_first(const char* pattern, uint16_t attributes);
+  uint16_t find_next();
+  // The name the last find wrote into the transfer area.
+  std::string found_name() const;
+  uint16_t create(const char* name, uint16_t attributes, uint16_t* handle);
+  uint16_t open(const char* name, uint8_t access, uint16_t* handle);
+  uint16_t close(uint16_t handle);
+  uint16_t read(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count,
+                uint16_t* moved);
+  uint16_t write(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count,
+                 uint16_t* moved);
+  uint16_t seek(uint16_t handle, uint8_t origin, uint32_t distance, uint32_t* position);
+  uint16_t get_attributes(const char* name, uint16_t* attributes);
+  uint16_t set_attributes(const char* name, uint16_t attributes);
+  uint16_t set_file_time(uint16_t handle, uint16_t time, uint16_t date);
+  uint16_t make_dir(const char* name);
+  uint16_t change_dir(const char* name);
+
+  // ---- drives and media, for the host program and tests
+  char current_drive() const { return current_drive_; }
+  // The current directory of a drive, as DOS writes it: "\" or "\QZ5\DATA".
+  std::string current_directory(char drive) const;
+  // Puts the drive's next medium in (after the last, the first again).
+  void insert_next_medium(char drive);
+  size_t current_medium(char drive) const;
+  // A write-protected medium refuses creating and writing with error 19. A
+  // diskette image (a medium given as a file) is always write-protected.
+  void set_write_protected(char drive, size_t medium, bool protect);
+  Medium& medium(char drive, size_t index);
+  // Where a DOS path leads, by the services' own rules: 0, or DOS's error.
+  uint16_t resolve(std::string_view dos_path, PathUse use, ResolvedPath* out) const;
+  unsigned open_file_count() const;
+
+ private:
+  struct Drive {
+    std::vector<std::shared_ptr<Medium>> media;
+    size_t current = 0;
+    std::vector<std::string> directory;  // current directory, DOS names from the root
+    unsigned scans = 0;                  // find-first calls so far
+    bool changed = false;                // a medium was inserted since the last scan
+  };
+  struct Handle {
+    enum class Kind { free, device, file } kind = Kind::free;
+    std::unique_ptr<MediumFile> file;
+    std::shared_ptr<Medium> medium;  // the one it was opened on
+    std::vector<std::string> parts;  // its directory and name there
+    std::string name;
+    uint8_t access = 0;
+    char drive = 0;
+    uint32_t position = 0;
+    bool written = false;
+    bool stamped = false;  // date and time set by 57h/01, kept at close
+    uint16_t time = 0;
+    uint16_t date = 0;
+  };
+  uint16_t resolve_parts(std::string_view dos_path, PathUse use, ResolvedPath* out) const;
+  uint16_t map_to_host(ResolvedPath* path) const;
+  const Drive* drive(char letter) const;
+  Drive* drive(char letter);
+  Medium* medium_of(char letter) const;
+  bool write_protected(char letter) const;
+  uint16_t fill_transfer_area(uint32_t start);
+  Handle* file_handle(uint16_t handle);
+  int free_handle() const;
+  uint16_t open_handle(const ResolvedPath& path, OpenMode mode, uint8_t access, uint16_t* handle);
+  uint16_t write_device(uint16_t handle, const uint8_t* bytes, uint16_t count, uint16_t* moved);
+  void apply_stamp(const Handle& file) const;
+  uint32_t allowed_growth(const Handle& file, uint32_t count) const;
+
+  Machine& machine_;
+  std::map<char, Drive> drives_;
+  char current_drive_;
+  std::array<Handle, handle_count> handles_;
+  std::array<uint8_t, 128> default_dta_{};
+  uint8_t* dta_;
+  std::vector<std::pair<char, std::vector<std::string>>> searches_;  // directories scanned
+};
+
+}  // namespace emu

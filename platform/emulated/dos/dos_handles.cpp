@@ -1,0 +1,210 @@
+// Handles: create, open, close, read, write and move the file pointer.
+#include <algorithm>
+
+#include "dos/dos_files.h"
+#include "dos/dos_names.h"
+#include "machine.h"
+#include "platform/pc.h"
+
+namespace emu {
+
+namespace {
+
+constexpr uint8_t attributes_kept =
+    DOS_ATTR_READ_ONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_ARCHIVE;
+
+// A transfer stays inside the segment of its far address.
+uint16_t within_segment(uint16_t offset, uint16_t count) {
+  return static_cast<uint16_t>(std::min<uint32_t>(count, 0x10000U - offset));
+}
+
+}  // namespace
+
+int DosFiles::free_handle() const {
+  for (unsigned i = 0; i < handle_count; ++i) {
+    if (handles_[i].kind == Handle::Kind::free) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+DosFiles::Handle* DosFiles::file_handle(uint16_t handle) {
+  if (handle >= handle_count || handles_[handle].kind == Handle::Kind::free) return nullptr;
+  return &handles_[handle];
+}
+
+// Both ways of making a handle end here: the medium opens the file.
+uint16_t DosFiles::open_handle(const ResolvedPath& path, OpenMode mode, uint8_t access,
+                               uint16_t* handle) {
+  const int slot = free_handle();
+  if (slot < 0) return DOS_ERR_TOO_MANY_OPEN;
+  const Drive* d = drive(path.drive);
+  const std::shared_ptr<Medium>& medium = d->media[d->current];
+  std::unique_ptr<MediumFile> file;
+  if (uint16_t error = medium->open(path.parts, path.name, mode, &file)) return error;
+  Handle& h = handles_[slot];
+  h = Handle{};
+  h.kind = Handle::Kind::file;
+  h.file = std::move(file);
+  h.medium = medium;
+  h.parts = path.parts;
+  h.name = path.name;
+  h.access = access;
+  h.drive = path.drive;
+  *handle = static_cast<uint16_t>(slot);
+  return 0;
+}
+
+uint16_t DosFiles::create(const char* name, uint16_t attributes, uint16_t* handle) {
+  machine_.observers.file_activity();
+  if (uint16_t fault = machine_.faults.take(Service::create)) return fault;
+  if (free_handle() < 0) return DOS_ERR_TOO_MANY_OPEN;
+  ResolvedPath path;
+  if (uint16_t error = resolve(name, PathUse::file, &path)) return error;
+  if (path.name.empty()) return DOS_ERR_PATH_NOT_FOUND;
+  if ((attributes & (DOS_ATTR_VOLUME | DOS_ATTR_DIRECTORY)) != 0) return DOS_ERR_ACCESS_DENIED;
+  if (path.escapes || path.is_directory) return DOS_ERR_ACCESS_DENIED;
+  if (write_protected(path.drive)) return DOS_ERR_WRITE_PROTECT;
+  if (path.exists && (path.entry.attributes & DOS_ATTR_READ_ONLY) != 0) {
+    return DOS_ERR_ACCESS_DENIED;
+  }
+  if (uint16_t error = open_handle(path, OpenMode::create, DOS_ACCESS_READ_WRITE, handle)) {
+    return error;
+  }
+  machine_.faults.release_space(path.drive, path.exists ? path.entry.size : 0);
+  // DOS marks every new or rewritten file for the archive.
+  medium_of(path.drive)->set_attributes(
+      path.parts, path.name, static_cast<uint8_t>((attributes & attributes_kept) | DOS_ATTR_ARCHIVE));
+  return 0;
+}
+
+uint16_t DosFiles::open(const char* name, uint8_t access, uint16_t* handle) {
+  machine_.observers.file_activity();
+  if (uint16_t fault = machine_.faults.take(Service::open)) return fault;
+  access &= 0x07;  // the bits above choose sharing and inheritance
+  if (access > DOS_ACCESS_READ_WRITE) return DOS_ERR_BAD_ACCESS;
+  if (free_handle() < 0) return DOS_ERR_TOO_MANY_OPEN;
+  ResolvedPath path;
+  if (uint16_t error = resolve(name, PathUse::file, &path)) return error;
+  if (path.is_directory) return DOS_ERR_ACCESS_DENIED;
+  if (!path.exists) return DOS_ERR_FILE_NOT_FOUND;
+  if (access != DOS_ACCESS_READ && (path.entry.attributes & DOS_ATTR_READ_ONLY) != 0) {
+    return DOS_ERR_ACCESS_DENIED;
+  }
+  const OpenMode mode = access == DOS_ACCESS_READ    ? OpenMode::read
+                        : access == DOS_ACCESS_WRITE ? OpenMode::write
+                                                     : OpenMode::read_write;
+  return open_handle(path, mode, access, handle);
+}
+
+uint16_t DosFiles::close(uint16_t handle) {
+  if (uint16_t fault = machine_.faults.take(Service::close)) return fault;
+  Handle* h = file_handle(handle);
+  if (h == nullptr) return DOS_ERR_BAD_HANDLE;
+  if (h->kind == Handle::Kind::file) {
+    if (h->written) {
+      const EntryInfo entry = h->medium->look_up(h->parts, h->name);
+      if (entry.kind == EntryKind::file && (entry.attributes & DOS_ATTR_ARCHIVE) == 0) {
+        h->medium->set_attributes(h->parts, h->name,
+                                  static_cast<uint8_t>(entry.attributes | DOS_ATTR_ARCHIVE));
+      }
+    }
+    if (h->stamped) apply_stamp(*h);  // writes after 57h/01 do not change it
+  }
+  *h = Handle{};
+  return 0;
+}
+
+uint16_t DosFiles::read(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count,
+                        uint16_t* moved) {
+  if (uint16_t fault = machine_.faults.take(Service::read)) return fault;
+  Handle* h = file_handle(handle);
+  if (h == nullptr) return DOS_ERR_BAD_HANDLE;
+  *moved = 0;
+  if (h->kind == Handle::Kind::device) return 0;  // no input waits on the devices
+  if (h->access == DOS_ACCESS_WRITE) return DOS_ERR_ACCESS_DENIED;
+  count = within_segment(offset, count);
+  if (uint16_t bad = machine_.faults.read_error(h->file->where(), h->position, count)) {
+    return bad;
+  }
+  uint8_t* target = machine_.memory.data() + far_linear(segment, offset);
+  uint32_t done = 0;
+  if (uint16_t error = h->file->read(h->position, target, count, &done)) return error;
+  h->position += done;
+  *moved = static_cast<uint16_t>(done);
+  machine_.observers.file_read();
+  return 0;
+}
+
+// How many of count bytes at the file position fit in the drive's free space.
+uint32_t DosFiles::allowed_growth(const Handle& file, uint32_t count) const {
+  count = std::min<uint32_t>(count, 0xFFFFFFFFU - file.position);  // DOS files end at 4 GB
+  const auto free = machine_.faults.free_space(file.drive);
+  if (!free) return count;
+  const uint64_t end_allowed = file.file->size() + *free;
+  if (end_allowed <= file.position) return 0;
+  return static_cast<uint32_t>(std::min<uint64_t>(count, end_allowed - file.position));
+}
+
+uint16_t DosFiles::write(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count,
+                         uint16_t* moved) {
+  if (uint16_t fault = machine_.faults.take(Service::write)) return fault;
+  Handle* h = file_handle(handle);
+  if (h == nullptr) return DOS_ERR_BAD_HANDLE;
+  *moved = 0;
+  count = within_segment(offset, count);
+  const uint8_t* source = machine_.memory.data() + far_linear(segment, offset);
+  if (h->kind == Handle::Kind::device) return write_device(handle, source, count, moved);
+  if (h->access == DOS_ACCESS_READ) return DOS_ERR_ACCESS_DENIED;
+  if (h->medium->write_protected()) return DOS_ERR_WRITE_PROTECT;
+  const uint64_t size_before = h->file->size();
+  if (count == 0) {  // DOS cuts or extends the file to the file pointer
+    if (uint16_t error = h->file->resize(h->position)) return error;
+    if (h->position < size_before) {
+      machine_.faults.release_space(h->drive, size_before - h->position);
+    } else {
+      machine_.faults.use_space(h->drive, h->position - size_before);
+    }
+    h->written = true;
+    return 0;
+  }
+  const uint32_t allowed = allowed_growth(*h, count);
+  uint32_t done = 0;
+  if (allowed > 0) {
+    if (uint16_t error = h->file->write(h->position, source, allowed, &done)) return error;
+  }
+  const uint64_t end = static_cast<uint64_t>(h->position) + done;
+  if (end > size_before) machine_.faults.use_space(h->drive, end - size_before);
+  h->position += done;
+  h->written = h->written || done > 0;
+  *moved = static_cast<uint16_t>(done);
+  return 0;
+}
+
+uint16_t DosFiles::write_device(uint16_t handle, const uint8_t* bytes, uint16_t count,
+                                uint16_t* moved) {
+  if (handle == 1 || handle == 2) {
+    machine_.program.print(std::string_view(reinterpret_cast<const char*>(bytes), count));
+  }
+  *moved = count;
+  return 0;
+}
+
+uint16_t DosFiles::seek(uint16_t handle, uint8_t origin, uint32_t distance, uint32_t* position) {
+  if (uint16_t fault = machine_.faults.take(Service::seek)) return fault;
+  Handle* h = file_handle(handle);
+  if (h == nullptr) return DOS_ERR_BAD_HANDLE;
+  if (origin > DOS_SEEK_END) return DOS_ERR_FUNCTION;
+  if (h->kind == Handle::Kind::device) {
+    *position = 0;
+    return 0;
+  }
+  uint32_t base = 0;
+  if (origin == DOS_SEEK_CURRENT) base = h->position;
+  if (origin == DOS_SEEK_END) base = static_cast<uint32_t>(h->file->size());
+  // The distance is a signed 32-bit number; DOS lets the sum wrap.
+  h->position = base + distance;
+  *position = h->position;
+  return 0;
+}
+
+}  // namespace emu

@@ -1,0 +1,10 @@
+#include "hardware/memory.h"
+
+uint8_t* pc_memory = nullptr;
+
+namespace emu {
+
+Memory::Memory() : bytes_(size, 0) { pc_memory = bytes_.data(); }
+Memory::~Memory() { pc_memory = nullptr; }
+
+}  // namespace emu

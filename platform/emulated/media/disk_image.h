@@ -1,0 +1,34 @@
+// A diskette image as a drive's medium. Its FAT file system is read once,
+// when it goes into the drive, into a medium in memory that stays
+// write-protected: nothing of it is ever written to the host. An image
+// whose file system disagrees with itself is damaged and refused.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "media/memory_medium.h"
+
+namespace emu {
+
+// An image that cannot be read as a diskette; the text names the image and
+// what is wrong. It is a medium the machine cannot be given, as a missing
+// directory is.
+class DiskImageError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// A medium given as a file rather than a directory is an image.
+bool is_image_medium(const std::filesystem::path& medium);
+
+// Reads the image's files, with their DOS names, sizes, dates and
+// attributes. Throws DiskImageError when it is damaged or no FAT diskette:
+// a directory entry's size that its cluster chain does not hold, a chain
+// that runs into a free, bad or shared cluster, a name DOS cannot use (a
+// short name or a long one), or anything the file system checker
+// (fsck.fat -n, which changes nothing) finds.
+std::shared_ptr<MemoryMedium> read_image(const std::filesystem::path& image);
+
+}  // namespace emu

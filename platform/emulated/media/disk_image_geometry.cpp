@@ -1,0 +1,88 @@
+#include "media/disk_image_geometry.h"
+
+#include <array>
+#include <fstream>
+
+namespace emu {
+
+namespace {
+
+uint32_t word_at(const uint8_t* bytes, size_t at) {
+  return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+uint32_t long_at(const uint8_t* bytes, size_t at) {
+  return word_at(bytes, at) | word_at(bytes, at + 2) << 16;
+}
+
+bool power_of_two(uint32_t value) {
+  return value != 0 && (value & (value - 1)) == 0;
+}
+
+// The sizes of the formats that have no parameter block: single and double
+// sided, 8 and 9 sectors a track.
+bool is_early_floppy_size(uint64_t size) {
+  for (uint64_t kb : {160, 180, 320, 360}) {
+    if (size == kb * 1024) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+uint32_t FloppyGeometry::data_clusters() const {
+  const uint32_t root_sectors = (root_entries * 32 + bytes_per_sector - 1) / bytes_per_sector;
+  const uint32_t used = reserved_sectors + fat_count * sectors_per_fat + root_sectors;
+  return total_sectors > used ? (total_sectors - used) / sectors_per_cluster : 0;
+}
+
+std::optional<FloppyGeometry> parse_boot_sector(const uint8_t* sector, size_t size) {
+  if (size < 36) return std::nullopt;
+  FloppyGeometry g;
+  g.bytes_per_sector = word_at(sector, 11);
+  g.sectors_per_cluster = sector[13];
+  g.reserved_sectors = word_at(sector, 14);
+  g.fat_count = sector[16];
+  g.root_entries = word_at(sector, 17);
+  g.total_sectors = word_at(sector, 19);
+  if (g.total_sectors == 0) g.total_sectors = long_at(sector, 32);
+  g.sectors_per_fat = word_at(sector, 22);
+  const bool sane = power_of_two(g.bytes_per_sector) && g.bytes_per_sector >= 128 &&
+                    g.bytes_per_sector <= 4096 && power_of_two(g.sectors_per_cluster) &&
+                    g.reserved_sectors >= 1 && g.fat_count >= 1 && g.fat_count <= 2 &&
+                    g.root_entries > 0 && g.total_sectors > 0 && g.sectors_per_fat > 0 &&
+                    sector[21] >= 0xF0;  // the media descriptor
+  if (!sane) return std::nullopt;
+  return g;
+}
+
+std::string image_size_problem(const std::filesystem::path& image) {
+  std::error_code error;
+  const uint64_t size = std::filesystem::file_size(image, error);
+  if (error) return "cannot be read: " + error.message();
+  if (size < 512) return "too short for a diskette image (" + std::to_string(size) + " bytes)";
+  if (size > kLargestFloppyImage) {
+    return "too large for a diskette image (" + std::to_string(size) + " bytes)";
+  }
+  std::array<uint8_t, 512> sector{};
+  std::ifstream in(image, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(sector.data()), sector.size())) {
+    return "its boot sector cannot be read";
+  }
+  const auto geometry = parse_boot_sector(sector.data(), sector.size());
+  if (!geometry) {
+    if (is_early_floppy_size(size)) return "";
+    return "not a FAT diskette image: its boot sector gives no diskette layout";
+  }
+  if (geometry->image_bytes() > kLargestFloppyImage) {
+    return "not a diskette image: its boot sector gives " +
+           std::to_string(geometry->image_bytes()) + " bytes";
+  }
+  if (size < geometry->image_bytes()) {
+    return "truncated: " + std::to_string(size) + " bytes of the " +
+           std::to_string(geometry->image_bytes()) + " its boot sector gives";
+  }
+  return "";
+}
+
+}  // namespace emu

@@ -1,0 +1,95 @@
+// A drive's medium: where the bytes of a DOS directory tree live. DOS's rules
+// (names, devices, access codes, the read-only bit, the write protection,
+// error numbers) sit above it in dos/; a medium only keeps entries and bytes.
+//
+// Directories are named by their DOS names from the root, each a valid 8.3
+// name in capitals; so are the entries in them. Error returns are DOS's
+// error numbers, 0 for success.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace emu {
+
+using MediumPath = std::vector<std::string>;
+
+enum class EntryKind {
+  none,       // no such name
+  file,
+  directory,
+  refused,    // there, but never followed: a host link that leads off the medium
+};
+
+struct EntryInfo {
+  EntryKind kind = EntryKind::none;
+  uint64_t size = 0;          // 0 for a directory
+  std::time_t modified = 0;
+  uint8_t attributes = 0;     // read-only, hidden, system and archive as kept
+};
+
+// An open file of a medium. Positions are byte offsets from its start.
+class MediumFile {
+ public:
+  virtual ~MediumFile() = default;
+  // Reads up to count bytes; fewer at the end of the file.
+  virtual uint16_t read(uint32_t position, uint8_t* bytes, uint32_t count, uint32_t* done) = 0;
+  // Writes count bytes, or what fits when the medium is full (done < count,
+  // no error), as DOS does.
+  virtual uint16_t write(uint32_t position, const uint8_t* bytes, uint32_t count,
+                         uint32_t* done) = 0;
+  virtual uint64_t size() const = 0;
+  // Cuts or extends the file to size bytes.
+  virtual uint16_t resize(uint32_t size) = 0;
+  virtual void set_modified(std::time_t when) = 0;
+  // Where the file is, as the fault plan and messages name it.
+  virtual const std::filesystem::path& where() const = 0;
+};
+
+enum class OpenMode { read, write, read_write, create };
+
+class Medium {
+ public:
+  virtual ~Medium() = default;
+
+  // A write-protected medium is never changed: DOS refuses every change
+  // first. Returns false when the medium cannot be changed at all (an
+  // image) and so stays protected.
+  virtual bool write_protected() const = 0;
+  virtual bool set_write_protected(bool protect) = 0;
+  // True while the medium can be read at all (a host folder that is there).
+  virtual bool present() = 0;
+  // DOS starts another service: what the medium checked of its storage
+  // before may have changed since (by the host, between calls).
+  virtual void next_call() {}
+
+  // True when dir is a directory of the medium.
+  virtual bool has_directory(const MediumPath& dir) = 0;
+  // The DOS names of a directory's files and subdirectories, in name order;
+  // nullptr when dir is no directory. Valid until the next call on the
+  // medium.
+  virtual const std::vector<std::string>* list(const MediumPath& dir) = 0;
+  // One name of a directory (kind none when there is none, or dir is none);
+  // an empty name gives the directory itself.
+  virtual EntryInfo look_up(const MediumPath& dir, const std::string& name) = 0;
+
+  // Opens an existing file, or for create makes it (or keeps it) and cuts
+  // it to nothing. The caller checked the kind and the DOS rules.
+  virtual uint16_t open(const MediumPath& dir, const std::string& name, OpenMode mode,
+                        std::unique_ptr<MediumFile>* file) = 0;
+  virtual uint16_t make_dir(const MediumPath& dir, const std::string& name) = 0;
+  virtual uint16_t set_attributes(const MediumPath& dir, const std::string& name,
+                                  uint8_t attributes) = 0;
+
+  // Where an entry is or would be, for messages and tests; a medium in
+  // memory gives a path under its own name.
+  virtual std::filesystem::path where(const MediumPath& dir, const std::string& name) = 0;
+  // What the user gave as this medium: a host folder or an image file.
+  virtual const std::filesystem::path& origin() const = 0;
+};
+
+}  // namespace emu

@@ -1,0 +1,205 @@
+#include "media/memory_medium.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "dos/dos_names.h"
+#include "platform/pc.h"
+
+namespace emu {
+
+namespace {
+
+class MemoryFile : public MediumFile {
+ public:
+  MemoryFile(std::shared_ptr<MemoryMedium::Node> node, std::filesystem::path where)
+      : node_(std::move(node)), where_(std::move(where)) {}
+
+  uint16_t read(uint32_t position, uint8_t* bytes, uint32_t count, uint32_t* done) override {
+    const auto& data = node_->bytes;
+    const uint64_t available = position < data.size() ? data.size() - position : 0;
+    *done = static_cast<uint32_t>(std::min<uint64_t>(count, available));
+    if (*done > 0) std::memcpy(bytes, data.data() + position, *done);
+    return 0;
+  }
+
+  uint16_t write(uint32_t position, const uint8_t* bytes, uint32_t count,
+                 uint32_t* done) override {
+    auto& data = node_->bytes;
+    const uint64_t end = uint64_t{position} + count;
+    if (end > data.size()) data.resize(end);
+    if (count > 0) std::memcpy(data.data() + position, bytes, count);
+    *done = count;
+    return 0;
+  }
+
+  uint64_t size() const override { return node_->bytes.size(); }
+
+  uint16_t resize(uint32_t size) override {
+    node_->bytes.resize(size);
+    return 0;
+  }
+
+  void set_modified(std::time_t when) override { node_->modified = when; }
+  const std::filesystem::path& where() const override { return where_; }
+
+ private:
+  std::shared_ptr<MemoryMedium::Node> node_;
+  std::filesystem::path where_;
+};
+
+}  // namespace
+
+MemoryMedium::MemoryMedium(std::filesystem::path origin, bool fixed)
+    : origin_(std::move(origin)),
+      fixed_(fixed),
+      write_protected_(fixed),
+      root_(std::make_shared<Node>()) {
+  root_->is_directory = true;
+}
+
+bool MemoryMedium::set_write_protected(bool protect) {
+  if (fixed_) return false;
+  write_protected_ = protect;
+  return true;
+}
+
+MediumPath MemoryMedium::split(std::string_view dos_path) {
+  MediumPath parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= dos_path.size(); ++i) {
+    if (i == dos_path.size() || dos_path[i] == '\\' || dos_path[i] == '/') {
+      if (i > start) parts.push_back(dosname::upper(dos_path.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+std::shared_ptr<MemoryMedium::Node> MemoryMedium::add(Node& parent, const std::string& name,
+                                                      bool is_directory) {
+  if (!dosname::is_valid(name)) throw std::invalid_argument("not a DOS name: " + name);
+  auto& slot = parent.children[name];
+  if (!slot) {
+    slot = std::make_shared<Node>();
+    slot->is_directory = is_directory;
+    parent.names_stale = true;
+  }
+  if (slot->is_directory != is_directory) {
+    throw std::invalid_argument(name + " is already there as another kind of entry");
+  }
+  return slot;
+}
+
+void MemoryMedium::put_file(std::string_view dos_path, std::vector<uint8_t> bytes,
+                            std::time_t modified, uint8_t attributes) {
+  MediumPath parts = split(dos_path);
+  if (parts.empty()) throw std::invalid_argument("a file needs a name");
+  const std::string name = parts.back();
+  parts.pop_back();
+  Node* parent = root_.get();
+  for (const std::string& part : parts) parent = add(*parent, part, true).get();
+  auto node = add(*parent, name, false);
+  node->bytes = std::move(bytes);
+  node->modified = modified;
+  node->attributes = attributes;
+}
+
+void MemoryMedium::put_directory(std::string_view dos_path, std::time_t modified,
+                                 uint8_t attributes) {
+  Node* node = root_.get();
+  for (const std::string& part : split(dos_path)) node = add(*node, part, true).get();
+  node->modified = modified;
+  node->attributes = static_cast<uint8_t>(attributes & ~DOS_ATTR_READ_ONLY);
+}
+
+const std::vector<uint8_t>* MemoryMedium::file_bytes(std::string_view dos_path) const {
+  MediumPath parts = split(dos_path);
+  if (parts.empty()) return nullptr;
+  const std::string name = parts.back();
+  parts.pop_back();
+  const Node* node = entry(parts, name);
+  return node != nullptr && !node->is_directory ? &node->bytes : nullptr;
+}
+
+MemoryMedium::Node* MemoryMedium::directory(const MediumPath& dir) const {
+  Node* node = root_.get();
+  for (const std::string& part : dir) {
+    auto it = node->children.find(part);
+    if (it == node->children.end() || !it->second->is_directory) return nullptr;
+    node = it->second.get();
+  }
+  return node;
+}
+
+MemoryMedium::Node* MemoryMedium::entry(const MediumPath& dir, const std::string& name) const {
+  Node* parent = directory(dir);
+  if (parent == nullptr) return nullptr;
+  auto it = parent->children.find(name);
+  return it == parent->children.end() ? nullptr : it->second.get();
+}
+
+const std::vector<std::string>* MemoryMedium::list(const MediumPath& dir) {
+  Node* node = directory(dir);
+  if (node == nullptr) return nullptr;
+  if (node->names_stale || node->names.size() != node->children.size()) {
+    node->names.clear();
+    for (const auto& [name, child] : node->children) node->names.push_back(name);
+    node->names_stale = false;
+  }
+  return &node->names;
+}
+
+EntryInfo MemoryMedium::look_up(const MediumPath& dir, const std::string& name) {
+  const Node* node = name.empty() ? directory(dir) : entry(dir, name);
+  if (node == nullptr) return {};
+  return {node->is_directory ? EntryKind::directory : EntryKind::file,
+          node->is_directory ? 0 : node->bytes.size(), node->modified, node->attributes};
+}
+
+uint16_t MemoryMedium::open(const MediumPath& dir, const std::string& name, OpenMode mode,
+                            std::unique_ptr<MediumFile>* file) {
+  Node* parent = directory(dir);
+  if (parent == nullptr) return DOS_ERR_PATH_NOT_FOUND;
+  auto it = parent->children.find(name);
+  std::shared_ptr<Node> node;
+  if (it != parent->children.end()) node = it->second;
+  if (node && node->is_directory) return DOS_ERR_ACCESS_DENIED;
+  if (mode == OpenMode::create) {
+    if (!node) {
+      node = add(*parent, name, false);
+      node->modified = std::time(nullptr);
+    }
+    node->bytes.clear();
+  } else if (!node) {
+    return DOS_ERR_FILE_NOT_FOUND;
+  }
+  *file = std::make_unique<MemoryFile>(node, where(dir, name));
+  return 0;
+}
+
+uint16_t MemoryMedium::make_dir(const MediumPath& dir, const std::string& name) {
+  Node* parent = directory(dir);
+  if (parent == nullptr) return DOS_ERR_PATH_NOT_FOUND;
+  if (parent->children.count(name) != 0) return DOS_ERR_ACCESS_DENIED;
+  add(*parent, name, true)->modified = std::time(nullptr);
+  return 0;
+}
+
+uint16_t MemoryMedium::set_attributes(const MediumPath& dir, const std::string& name,
+                                      uint8_t attributes) {
+  Node* node = entry(dir, name);
+  if (node == nullptr) return DOS_ERR_FILE_NOT_FOUND;
+  node->attributes = node->is_directory ? static_cast<uint8_t>(attributes & ~DOS_ATTR_READ_ONLY)
+                                        : attributes;
+  return 0;
+}
+
+std::filesystem::path MemoryMedium::where(const MediumPath& dir, const std::string& name) {
+  std::filesystem::path path = origin_;
+  for (const std::string& part : dir) path /= part;
+  return name.empty() ? path : path / name;
+}
+
+}  // namespace emu

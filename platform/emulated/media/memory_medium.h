@@ -1,0 +1,63 @@
+// A medium that keeps its files in memory: a diskette image's files once read
+// out, and drives for tests and fuzzers that need no host directory. Given
+// to a machine through MachineConfig::media.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string_view>
+
+#include "media/medium.h"
+
+namespace emu {
+
+class MemoryMedium : public Medium {
+ public:
+  // origin names the medium in messages and the fault plan: a file of it is
+  // where() origin / its DOS path. A fixed medium stays write-protected.
+  explicit MemoryMedium(std::filesystem::path origin = "memory", bool fixed = false);
+
+  // Puts a file in, with the directories of its DOS path ("SUB\\NAME.TXT").
+  void put_file(std::string_view dos_path, std::vector<uint8_t> bytes, std::time_t modified = 0,
+                uint8_t attributes = 0);
+  void put_directory(std::string_view dos_path, std::time_t modified = 0, uint8_t attributes = 0);
+  // A file's bytes by its DOS path, or nullptr.
+  const std::vector<uint8_t>* file_bytes(std::string_view dos_path) const;
+
+  bool write_protected() const override { return write_protected_; }
+  bool set_write_protected(bool protect) override;
+  bool present() override { return true; }
+  bool has_directory(const MediumPath& dir) override { return directory(dir) != nullptr; }
+  const std::vector<std::string>* list(const MediumPath& dir) override;
+  EntryInfo look_up(const MediumPath& dir, const std::string& name) override;
+  uint16_t open(const MediumPath& dir, const std::string& name, OpenMode mode,
+                std::unique_ptr<MediumFile>* file) override;
+  uint16_t make_dir(const MediumPath& dir, const std::string& name) override;
+  uint16_t set_attributes(const MediumPath& dir, const std::string& name,
+                          uint8_t attributes) override;
+  std::filesystem::path where(const MediumPath& dir, const std::string& name) override;
+  const std::filesystem::path& origin() const override { return origin_; }
+
+  struct Node {
+    bool is_directory = false;
+    std::vector<uint8_t> bytes;
+    std::time_t modified = 0;
+    uint8_t attributes = 0;
+    std::map<std::string, std::shared_ptr<Node>> children;  // by DOS name, in order
+    std::vector<std::string> names;                          // the same names, for list()
+    bool names_stale = false;
+  };
+
+ private:
+  Node* directory(const MediumPath& dir) const;
+  Node* entry(const MediumPath& dir, const std::string& name) const;
+  std::shared_ptr<Node> add(Node& parent, const std::string& name, bool is_directory);
+  static MediumPath split(std::string_view dos_path);
+
+  std::filesystem::path origin_;
+  bool fixed_;
+  bool write_protected_;
+  std::shared_ptr<Node> root_;
+};
+
+}  // namespace emu

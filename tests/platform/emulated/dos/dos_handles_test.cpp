@@ -1,0 +1,203 @@
+#include <sys/stat.h>
+
+#include "dos_fixture.h"
+
+namespace fs = std::filesystem;
+using qz5test::write_file;
+
+using DosHandles = DosTest;
+
+TEST_F(DosHandles, FifteenHandlesAreFreeAfterTheStandardDevices) {
+  std::vector<uint16_t> handles;
+  for (int i = 0; i < 15; ++i) {
+    handles.push_back(create(("F" + std::to_string(i)).c_str()));
+    EXPECT_EQ(handles.back(), 5 + i);
+  }
+  uint16_t handle = 0;
+  EXPECT_EQ(dos_create("ONE.MOR", 0, &handle), DOS_ERR_TOO_MANY_OPEN);
+  EXPECT_EQ(dos_open("F0", DOS_ACCESS_READ, &handle), DOS_ERR_TOO_MANY_OPEN);
+  EXPECT_FALSE(fs::exists(disk() / "ONE.MOR"));
+  EXPECT_EQ(dos_close(handles[3]), 0);
+  EXPECT_EQ(dos_close(handles[3]), DOS_ERR_BAD_HANDLE);
+  EXPECT_EQ(open("F0"), handles[3]);
+  EXPECT_EQ(dos_close(20), DOS_ERR_BAD_HANDLE);
+}
+
+TEST_F(DosHandles, AccessCodesAreEnforced) {
+  write_file(disk() / "DATA.TXT", "data");
+  uint16_t moved = 0;
+  const uint16_t reader = open("DATA.TXT", DOS_ACCESS_READ);
+  EXPECT_EQ(dos_write(reader, 0x2000, 0, 1, &moved), DOS_ERR_ACCESS_DENIED);
+  const uint16_t writer = open("DATA.TXT", DOS_ACCESS_WRITE);
+  EXPECT_EQ(dos_read(writer, 0x2000, 0, 1, &moved), DOS_ERR_ACCESS_DENIED);
+  EXPECT_EQ(write_text(writer, "DA"), 2);
+  const uint16_t both = open("DATA.TXT", DOS_ACCESS_READ_WRITE);
+  EXPECT_EQ(read_text(both, 10), "DAta");
+  uint16_t handle = 0;
+  EXPECT_EQ(dos_open("DATA.TXT", 3, &handle), DOS_ERR_BAD_ACCESS);
+  EXPECT_EQ(dos_open("DATA.TXT", 0x40 | DOS_ACCESS_READ, &handle), 0);  // sharing bits pass
+}
+
+TEST_F(DosHandles, ReadOnlyFilesRefuseWritingEvenToRoot) {
+  write_file(disk() / "LOCKED.TXT", "keep");
+  ASSERT_EQ(dos_set_attributes("LOCKED.TXT", DOS_ATTR_READ_ONLY), 0);
+  uint16_t handle = 0;
+  EXPECT_EQ(dos_open("LOCKED.TXT", DOS_ACCESS_WRITE, &handle), DOS_ERR_ACCESS_DENIED);
+  EXPECT_EQ(dos_open("LOCKED.TXT", DOS_ACCESS_READ_WRITE, &handle), DOS_ERR_ACCESS_DENIED);
+  EXPECT_EQ(dos_create("LOCKED.TXT", 0, &handle), DOS_ERR_ACCESS_DENIED);
+  EXPECT_EQ(read_text(open("LOCKED.TXT"), 10), "keep");
+  EXPECT_EQ(host_text(disk() / "LOCKED.TXT"), "keep");
+}
+
+TEST_F(DosHandles, CreateEmptiesAndSeekGivesThirtyTwoBitPositions) {
+  write_file(disk() / "F.TXT", "old content");
+  const uint16_t handle = create("F.TXT");
+  EXPECT_TRUE(host_text(disk() / "F.TXT").empty());
+  EXPECT_EQ(write_text(handle, "0123456789"), 10);
+  uint32_t position = 0;
+  EXPECT_EQ(dos_seek(handle, DOS_SEEK_END, 0, &position), 0);
+  EXPECT_EQ(position, 10u);
+  EXPECT_EQ(dos_seek(handle, DOS_SEEK_START, 3, &position), 0);
+  EXPECT_EQ(read_text(handle, 2), "34");
+  EXPECT_EQ(dos_seek(handle, DOS_SEEK_CURRENT, static_cast<uint32_t>(-4), &position), 0);
+  EXPECT_EQ(position, 1u);
+  EXPECT_EQ(dos_seek(handle, DOS_SEEK_END, static_cast<uint32_t>(-1), &position), 0);
+  EXPECT_EQ(read_text(handle, 5), "9");
+  EXPECT_EQ(dos_seek(handle, DOS_SEEK_START, 0x12345678, &position), 0);
+  EXPECT_EQ(position, 0x12345678u);
+  EXPECT_EQ(read_text(handle, 5), "");
+  EXPECT_EQ(dos_seek(handle, 3, 0, &position), DOS_ERR_FUNCTION);
+}
+
+TEST_F(DosHandles, WritingNothingCutsTheFileAtThePointer) {
+  write_file(disk() / "CUT.TXT", "0123456789");
+  const uint16_t handle = open("CUT.TXT", DOS_ACCESS_READ_WRITE);
+  uint32_t position = 0;
+  dos_seek(handle, DOS_SEEK_START, 4, &position);
+  uint16_t moved = 1;
+  EXPECT_EQ(dos_write(handle, 0x2000, 0, 0, &moved), 0);
+  EXPECT_EQ(moved, 0);
+  dos_close(handle);
+  EXPECT_EQ(host_text(disk() / "CUT.TXT"), "0123");
+}
+
+TEST_F(DosHandles, AFullDriveWritesWhatFits) {
+  machine->faults.limit_free_space('C', 10);
+  const uint16_t handle = create("BIG.TXT");
+  EXPECT_EQ(write_text(handle, "0123456789abcdef"), 10);
+  EXPECT_EQ(write_text(handle, "more"), 0);
+  // Overwriting inside the file needs no room.
+  uint32_t position = 0;
+  dos_seek(handle, DOS_SEEK_START, 0, &position);
+  EXPECT_EQ(write_text(handle, "AB"), 2);
+  dos_close(handle);
+  EXPECT_EQ(host_text(disk() / "BIG.TXT"), "AB23456789");
+  dos_close(create("EMPTY.TXT"));  // creating still works
+  EXPECT_TRUE(fs::exists(disk() / "EMPTY.TXT"));
+  dos_close(create("BIG.TXT"));  // emptying gives the room back
+  EXPECT_EQ(write_text(create("OTHER.TXT"), "0123456789abc"), 10);
+}
+
+TEST_F(DosHandles, FaultsLookLikeRealFailures) {
+  write_file(disk() / "DISK.BIN", std::string(100, 'x'));
+  machine->faults.fail_next(emu::Service::open, 5, 1);  // the second open
+  uint16_t handle = 0;
+  EXPECT_EQ(dos_open("DISK.BIN", DOS_ACCESS_READ, &handle), 0);
+  EXPECT_EQ(dos_open("DISK.BIN", DOS_ACCESS_READ, &handle), 5);
+  EXPECT_EQ(dos_open("DISK.BIN", DOS_ACCESS_READ, &handle), 0);
+
+  machine->faults.fail_read_at(disk() / "DISK.BIN", 60);
+  uint16_t moved = 0;
+  EXPECT_EQ(dos_read(handle, 0x2000, 0, 50, &moved), 0);
+  EXPECT_EQ(moved, 50);
+  EXPECT_EQ(dos_read(handle, 0x2000, 0, 50, &moved), 30);  // covers byte 60
+  uint32_t position = 0;
+  dos_seek(handle, DOS_SEEK_START, 61, &position);
+  EXPECT_EQ(dos_read(handle, 0x2000, 0, 50, &moved), 0);
+  EXPECT_EQ(moved, 39);
+}
+
+TEST_F(DosHandles, TransfersStayInsideTheirSegment) {
+  write_file(disk() / "DATA.BIN", std::string(64, 'z'));
+  const uint16_t handle = open("DATA.BIN");
+  far_write8(0x1000, 0, 0);  // 0FFF:0010 plus one segment would wrap onto 1000:0000
+  uint16_t moved = 0;
+  EXPECT_EQ(dos_read(handle, 0x0FFF, 0xFFF0, 64, &moved), 0);
+  EXPECT_EQ(moved, 16);
+  EXPECT_EQ(far_read8(0x0FFF, 0xFFFF), 'z');
+  EXPECT_EQ(far_read8(0x0FFF, 0x0000), 0);
+}
+
+TEST_F(DosHandles, ProgramsGetTheHostsExecuteBits) {
+  dos_close(create("SETUPQZ.COM"));
+  dos_close(create("SETUP.EXE"));
+  dos_close(create("README.TXT"));
+  const auto exec = fs::perms::owner_exec;
+  EXPECT_NE(fs::status(disk() / "SETUPQZ.COM").permissions() & exec, fs::perms::none);
+  EXPECT_NE(fs::status(disk() / "SETUP.EXE").permissions() & exec, fs::perms::none);
+  EXPECT_EQ(fs::status(disk() / "README.TXT").permissions() & exec, fs::perms::none);
+}
+
+TEST_F(DosHandles, StandardOutputGoesToTheProgramsOutput) {
+  for (char c : std::string("hi")) far_write8(0x2000, static_cast<uint16_t>(c == 'h' ? 0 : 1), c);
+  uint16_t moved = 0;
+  EXPECT_EQ(dos_write(1, 0x2000, 0, 2, &moved), 0);
+  EXPECT_EQ(moved, 2);
+  EXPECT_EQ(machine->program.output(), "hi");
+}
+
+TEST_F(DosHandles, WriteProtectedMediaRefuseChanges) {
+  write_file(disk() / "OLD.TXT", "old");
+  machine->files.set_write_protected('C', 0, true);
+  uint16_t handle = 0;
+  EXPECT_EQ(dos_create("NEW.TXT", 0, &handle), DOS_ERR_WRITE_PROTECT);
+  EXPECT_EQ(dos_make_dir("DIR"), DOS_ERR_WRITE_PROTECT);
+  EXPECT_EQ(dos_set_attributes("OLD.TXT", DOS_ATTR_HIDDEN), DOS_ERR_WRITE_PROTECT);
+  ASSERT_EQ(dos_open("OLD.TXT", DOS_ACCESS_READ_WRITE, &handle), 0);
+  uint16_t moved = 0;
+  EXPECT_EQ(dos_write(handle, 0x2000, 0, 1, &moved), DOS_ERR_WRITE_PROTECT);
+  EXPECT_EQ(dos_set_file_time(handle, 0, 0x21), DOS_ERR_WRITE_PROTECT);
+  EXPECT_EQ(read_text(handle, 5), "old");
+  EXPECT_FALSE(fs::exists(disk() / "NEW.TXT"));
+}
+
+TEST_F(DosHandles, EveryReadThatSucceedsIsHeard) {
+  write_file(disk() / "DATA.TXT", "0123456789");
+  const uint16_t handle = open("DATA.TXT");
+  struct Reads : emu::MachineObserver {
+    uint16_t handle = 0;
+    std::vector<uint32_t> positions;
+    void file_read() override {
+      uint32_t position = 0;
+      EXPECT_EQ(dos_seek(handle, DOS_SEEK_CURRENT, 0, &position), 0);
+      positions.push_back(position);
+    }
+  } reads;
+  reads.handle = handle;
+  emu::Observing observing(machine->observers, reads);
+  const std::vector<uint32_t>& positions = reads.positions;
+  EXPECT_EQ(read_text(handle, 4), "0123");
+  EXPECT_EQ(read_text(handle, 20), "456789");
+  EXPECT_EQ(read_text(handle, 5), "");  // the end is a read too
+  uint16_t moved = 0;
+  EXPECT_EQ(dos_read(99, 0x2000, 0, 1, &moved), DOS_ERR_BAD_HANDLE);
+  EXPECT_EQ(positions, (std::vector<uint32_t>{4, 10, 10}));
+  dos_close(handle);
+}
+
+TEST_F(DosHandles, EveryOpenAndCreateIsHeardAsActivity) {
+  struct Activity : emu::MachineObserver {
+    int calls = 0;
+    void file_activity() override { ++calls; }
+  } activity;
+  emu::Observing observing(machine->observers, activity);
+  const int& calls = activity.calls;
+  const uint16_t created = create("NEW.TXT");
+  const uint16_t opened = open("NEW.TXT");
+  uint16_t handle = 0;
+  EXPECT_EQ(dos_open("MISSING.TXT", DOS_ACCESS_READ, &handle), DOS_ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(calls, 3);
+  dos_close(created);
+  dos_close(opened);
+  EXPECT_EQ(calls, 3);  // closing is no activity of its own
+}

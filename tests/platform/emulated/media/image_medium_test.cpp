@@ -1,0 +1,219 @@
+// Diskette images as media of the emulated DOS: what a scan shows, what a
+// read gives, that writes are refused, and that damaged images are told.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "media/disk_image.h"
+#include "image_support.h"
+#include "platform/pc.h"
+
+namespace qz5test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint8_t R = DOS_ATTR_READ_ONLY, H = DOS_ATTR_HIDDEN, S = DOS_ATTR_SYSTEM,
+                  D = DOS_ATTR_DIRECTORY, A = DOS_ATTR_ARCHIVE;
+
+Bytes bytes_of(const std::string& text) {
+  return {text.begin(), text.end()};
+}
+
+// One entry as find first and next give it.
+struct Seen {
+  std::string name;
+  uint32_t size;
+  uint8_t attributes;
+  When when;
+  bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Seen& s) {
+  return out << s.name << " " << s.size << " 0x" << std::hex << int{s.attributes} << std::dec << " "
+             << s.when.year << "-" << s.when.month << "-" << s.when.day << " " << s.when.hour << ":"
+             << s.when.minute << ":" << s.when.second;
+}
+
+std::vector<Seen> scan(emu::Machine& machine, const char* pattern, uint16_t attributes) {
+  uint8_t area[43] = {};
+  machine.files.set_dta(area);
+  std::vector<Seen> seen;
+  for (uint16_t status = machine.files.find_first(pattern, attributes); status == 0;
+       status = machine.files.find_next()) {
+    const uint16_t time = static_cast<uint16_t>(area[22] | area[23] << 8);
+    const uint16_t date = static_cast<uint16_t>(area[24] | area[25] << 8);
+    seen.push_back({reinterpret_cast<const char*>(area + 30),
+                    static_cast<uint32_t>(area[26] | area[27] << 8 | area[28] << 16),
+                    area[21],
+                    {1980 + (date >> 9), (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63,
+                     (time & 31) * 2}});
+  }
+  return seen;
+}
+
+Bytes read_through_dos(emu::Machine& machine, const char* path) {
+  uint16_t handle = 0;
+  EXPECT_EQ(machine.files.open(path, 0, &handle), 0) << path;
+  Bytes bytes;
+  for (uint16_t moved = 1; moved != 0;) {
+    EXPECT_EQ(machine.files.read(handle, 0x3000, 0, 0x1000, &moved), 0);
+    const uint8_t* at = &machine.memory.at(0x3000, 0);
+    bytes.insert(bytes.end(), at, at + moved);
+  }
+  machine.files.close(handle);
+  return bytes;
+}
+
+emu::MachineConfig drive_a(const std::vector<fs::path>& media) {
+  emu::MachineConfig config;
+  config.drives['A'] = media;
+  config.current_drive = 'A';
+  return config;
+}
+
+const When JUNE_1989{1989, 6, 15, 14, 30, 46};
+const When MARCH_1991{1991, 3, 1, 9, 0, 0};
+const When MAY_2047{2047, 5, 5, 17, 45, 10};
+
+class ImageMedium : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    make_image(image_, 720,
+               {{"README.TXT", bytes_of("read me\r\n"), JUNE_1989, "+r"},
+                {"IO.SYS", bytes_of("hidden system"), MARCH_1991, "+h +s"},
+                {"SECRET.DAT", bytes_of("hidden"), MARCH_1991, "+h"},
+                {"lower.txt", bytes_of("small letters"), MAY_2047, ""},
+                {"Long File Name.txt", Bytes(3000, 'L'), JUNE_1989, "-a"},
+                {"SUB/INNER.TXT", bytes_of("inside"), MAY_2047, "+r"}});
+  }
+  PrivateTemp temp_;
+  TempDir dir_;
+  fs::path image_ = dir_ / "disk.img";
+};
+
+TEST_F(ImageMedium, ScansShowNamesSizesDatesAndAttributesAsOnADiskette) {
+  emu::Machine machine(drive_a({image_}));
+  const std::vector<Seen> everything = scan(machine, "A:*.*", H | S | D);
+  const std::vector<Seen> expected = {
+      {"IO.SYS", 13, A | H | S, MARCH_1991}, {"LONGFI~1.TXT", 3000, 0, JUNE_1989},
+      {"LOWER.TXT", 13, A, MAY_2047},        {"README.TXT", 9, A | R, JUNE_1989},
+      {"SECRET.DAT", 6, A | H, MARCH_1991},
+  };
+  std::vector<Seen> files;
+  for (const Seen& s : everything) {
+    if (s.name == "SUB") {
+      EXPECT_EQ(s.attributes, D);
+    } else {
+      files.push_back(s);
+    }
+  }
+  EXPECT_EQ(files, expected);
+  EXPECT_EQ(everything.size(), expected.size() + 1);  // and SUB
+
+  // The installer's own search (attributes 0) passes the hidden ones by.
+  std::vector<std::string> normal;
+  for (const Seen& s : scan(machine, "A:*.*", 0)) normal.push_back(s.name);
+  EXPECT_EQ(normal, (std::vector<std::string>{"LONGFI~1.TXT", "LOWER.TXT", "README.TXT"}));
+  EXPECT_EQ(scan(machine, "A:\\SUB\\*.*", 0),
+            (std::vector<Seen>{{"INNER.TXT", 6, A | R, MAY_2047}}));
+
+  uint16_t attributes = 0;
+  EXPECT_EQ(machine.files.get_attributes("A:\\IO.SYS", &attributes), 0);
+  EXPECT_EQ(attributes, A | H | S);
+}
+
+TEST_F(ImageMedium, ReadsGiveTheFilesBytes) {
+  emu::Machine machine(drive_a({image_}));
+  EXPECT_EQ(read_through_dos(machine, "A:\\README.TXT"), bytes_of("read me\r\n"));
+  EXPECT_EQ(read_through_dos(machine, "A:\\LONGFI~1.TXT"), Bytes(3000, 'L'));
+  EXPECT_EQ(read_through_dos(machine, "A:\\SUB\\INNER.TXT"), bytes_of("inside"));
+}
+
+TEST_F(ImageMedium, EveryWriteGivesTheWriteProtectFailure) {
+  const Bytes before = read_file(image_);
+  emu::Machine machine(drive_a({image_}));
+  machine.files.set_write_protected('A', 0, false);  // an image stays protected
+  uint16_t handle = 0;
+  EXPECT_EQ(machine.files.create("A:\\NEW.TXT", 0, &handle), DOS_ERR_WRITE_PROTECT);
+  EXPECT_EQ(machine.files.create("A:\\LOWER.TXT", 0, &handle), DOS_ERR_WRITE_PROTECT);
+  EXPECT_EQ(machine.files.make_dir("A:\\NEWDIR"), DOS_ERR_WRITE_PROTECT);
+  EXPECT_EQ(machine.files.set_attributes("A:\\LOWER.TXT", 0), DOS_ERR_WRITE_PROTECT);
+
+  ASSERT_EQ(machine.files.open("A:\\LOWER.TXT", 2, &handle), 0);
+  uint16_t moved = 0;
+  EXPECT_EQ(machine.files.write(handle, 0x3000, 0, 4, &moved), DOS_ERR_WRITE_PROTECT);
+  EXPECT_EQ(moved, 0);
+  EXPECT_EQ(machine.files.set_file_time(handle, 0, 0x21), DOS_ERR_WRITE_PROTECT);
+  machine.files.close(handle);
+
+  EXPECT_EQ(read_through_dos(machine, "A:\\LOWER.TXT"), bytes_of("small letters"));
+  EXPECT_EQ(read_file(image_), before);
+}
+
+TEST_F(ImageMedium, ImagesAndFoldersTakeTurnsInOneDrive) {
+  TempDir folder;
+  write_file(folder / "FOLDER.TXT", std::string("from a folder"));
+  emu::Machine machine(drive_a({image_, folder.path()}));
+  auto names = [&] {
+    std::vector<std::string> found;
+    for (const Seen& s : scan(machine, "A:*.*", 0)) found.push_back(s.name);
+    return found;
+  };
+  machine.files.insert_next_medium('A');
+  EXPECT_EQ(names(), std::vector<std::string>{"FOLDER.TXT"});
+  machine.files.insert_next_medium('A');
+  EXPECT_EQ(names().size(), 3u);
+}
+
+// An image's files are kept in memory: nothing of them is on the host for a
+// signal or an exec to leave behind.
+TEST_F(ImageMedium, LeavesNoCopyOnTheHostWhileInTheDrive) {
+  {
+    emu::Machine machine(drive_a({image_, image_}));
+    EXPECT_EQ(temp_.read_outs(), 0u);
+    EXPECT_EQ(scan(machine, "A:*.*", 0).size(), 3u);
+    EXPECT_EQ(temp_.read_outs(), 0u);
+  }
+  EXPECT_EQ(temp_.read_outs(), 0u);
+}
+
+TEST(DamagedImage, IsToldWhenItGoesIntoTheDrive) {
+  PrivateTemp temp;
+  TempDir dir;
+  const fs::path good = dir / "good.img";
+  make_image(good, 360, {{"A.TXT", Bytes(2000, 'a'), JUNE_1989, ""}});
+  const Bytes whole = read_file(good);
+  Bytes noise(whole.size());
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 7919 >> 3);
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    const char* told;
+  } cases[] = {
+      {"cut short", Bytes(whole.begin(), whole.begin() + 100000),
+       "truncated: 100000 bytes of the 368640"},
+      {"boot sector only", Bytes(whole.begin(), whole.begin() + 512), "truncated"},
+      {"not even a sector", Bytes(whole.begin(), whole.begin() + 100), "too short"},
+      {"no FAT at all", noise, "not a FAT diskette image"},
+      {"a text", bytes_of(std::string(4096, 'x')), "not a FAT diskette image"},
+      {"a hard disk's size", Bytes(4u << 20, 0), "too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path image = dir / "damaged.img";
+    write_file(image, c.bytes);
+    try {
+      emu::Machine machine(drive_a({good, image}));
+      ADD_FAILURE() << "no error for " << c.what;
+    } catch (const emu::DiskImageError& error) {
+      EXPECT_NE(std::string(error.what()).find(image.string() + ": "), std::string::npos)
+          << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.told), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(temp.read_outs(), 0u);  // the good image's read-out is gone too
+  }
+}
+
+}  // namespace
+}  // namespace qz5test
