@@ -1,16 +1,13 @@
 // Any bytes as the start of a diskette image (the rest zeros, up to the size
-// its boot sector gives) read as a drive's medium. The medium is refused
-// with a DiskImageError of one line that names the image, or read out;
-// nothing else escapes, and nothing is left in the temporary directory
-// afterwards. What is read out holds only directories and files, no
-// links, and no file at the root that the image's directory does not list.
-//
-// With QZ5_FUZZ_STRICT_IMAGES set, an image whose directory and allocation
-// disagree, or whose directory holds names DOS cannot have, must be
-// refused, and every file read out must be what the directory and the
-// allocation table give: read here by a small reader of its own, for the
-// root directory. (Today's medium accepts such images; these checks wait
-// for its own ones.)
+// its boot sector gives) read as a drive's medium. The image is refused
+// with a DiskImageError of one line that names it, or read; nothing else
+// escapes, and nothing is left in the temporary directory. What is read
+// holds only files and directories with DOS names, and it agrees with the
+// image as a small reader of our own sees its root directory and
+// allocation table: an image whose directory and allocation disagree, or
+// whose root holds names DOS cannot have or a name twice, is refused, and
+// every file at the root is read with its directory's size, attributes and
+// the bytes of its cluster chain.
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,9 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "disk_image.h"
-#include "disk_image_geometry.h"
-#include "dos_names.h"
+#include "media/disk_image.h"
+#include "media/disk_image_geometry.h"
+#include "media/memory_medium.h"
+#include "dos/dos_names.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -97,6 +95,7 @@ uint32_t fat_entry(const Bytes& image, const Layout& l, uint32_t cluster) {
 // them all.
 struct RootFile {
   std::string name;
+  uint8_t attributes = 0;
   uint32_t size = 0;
   std::optional<Bytes> bytes;
 };
@@ -135,6 +134,7 @@ std::vector<RootFile> root_files(const Bytes& image, const Layout& l) {
     extension.erase(extension.find_last_not_of(' ') + 1);
     RootFile file;
     file.name = extension.empty() ? stem : stem + "." + extension;
+    file.attributes = attributes;
     file.size = get32(image, at + 28);
     file.bytes = chain_bytes(image, l, get16(image, at + 26), file.size);
     files.push_back(std::move(file));
@@ -142,20 +142,9 @@ std::vector<RootFile> root_files(const Bytes& image, const Layout& l) {
   return files;
 }
 
-// Names whose host form is plain ASCII: the ones this reader compares.
-bool plain_ascii(const std::string& name) {
-  return std::all_of(name.begin(), name.end(),
-                     [](char c) { return c > 0x20 && static_cast<unsigned char>(c) < 0x7F; });
-}
-
-Bytes read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 struct Places {
   qz5test::TempDir scratch;  // the image
-  fs::path temporary;        // what the medium may use, empty between inputs
+  fs::path temporary;        // what reading it may use, empty between inputs
 };
 
 Places& places() {
@@ -167,44 +156,55 @@ Places& places() {
   return instance;
 }
 
-void check_read_out(const fs::path& root, const Bytes& image, const std::optional<Layout>& l,
-                    bool strict) {
-  CHECK(fs::is_directory(root));
-  std::map<std::string, Bytes> top;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string name = entry.path().filename().string();
-    CHECK(!entry.is_symlink());
-    CHECK(entry.is_directory() || entry.is_regular_file());
-    if (strict) CHECK(emu::dosname::is_valid(name) && !emu::dosname::is_device(name));
-    if (entry.is_regular_file()) {
-      CHECK(entry.file_size() <= image.size() + (l ? l->image_bytes : 0));
-      if (entry.path().parent_path() == root) top[name] = read_all(entry.path());
+bool dos_name(const std::string& name) {
+  return emu::dosname::is_valid(name) && !emu::dosname::is_device(name);
+}
+
+// Every entry of the medium, below dir: DOS names, files no larger than the
+// image, directories that list.
+void check_tree(emu::MemoryMedium& medium, const emu::MediumPath& dir, size_t image_size,
+                unsigned depth) {
+  CHECK(depth < 64);
+  const std::vector<std::string>* listed = medium.list(dir);
+  CHECK(listed != nullptr);
+  const std::vector<std::string> names = *listed;  // valid until the next call only
+  for (const std::string& name : names) {
+    CHECK(dos_name(name));
+    const emu::EntryInfo info = medium.look_up(dir, name);
+    CHECK(info.kind == emu::EntryKind::file || info.kind == emu::EntryKind::directory);
+    if (info.kind == emu::EntryKind::file) CHECK(info.size <= image_size);
+    if (info.kind == emu::EntryKind::directory) {
+      emu::MediumPath inner = dir;
+      inner.push_back(name);
+      check_tree(medium, inner, image_size, depth + 1);
     }
   }
-  if (!l) return;
+}
+
+void check_medium(emu::MemoryMedium& medium, const Bytes& image, const std::optional<Layout>& l) {
+  CHECK(medium.write_protected());
+  check_tree(medium, {}, image.size(), 0);
+  CHECK(l.has_value());  // an image read has a layout that makes sense
   const std::vector<RootFile> listed = root_files(image, *l);
-  // Nothing is read out that the root directory does not list (where its
-  // names are plain enough to compare).
-  const bool comparable = std::all_of(listed.begin(), listed.end(),
-                                      [](const RootFile& file) { return plain_ascii(file.name); });
-  for (const auto& read_out : top) {
-    CHECK(!comparable ||
-          std::any_of(listed.begin(), listed.end(),
-                      [&](const RootFile& file) { return file.name == read_out.first; }));
-  }
-  if (!strict) return;
   std::map<std::string, int> seen;
   for (const RootFile& file : listed) ++seen[file.name];
   for (const RootFile& file : listed) {
-    // A directory and an allocation that disagree make a damaged image,
-    // and so do names DOS cannot have and names given twice.
+    // Disagreeing allocation, names DOS cannot have, a name twice: damaged.
     CHECK(file.bytes.has_value());
-    CHECK(emu::dosname::is_valid(file.name) && !emu::dosname::is_device(file.name));
+    CHECK(dos_name(file.name));
     CHECK(seen[file.name] == 1);
-    if (!plain_ascii(file.name)) continue;
-    const auto found = top.find(file.name);
-    CHECK(found != top.end());
-    CHECK(found->second == *file.bytes);
+    const emu::EntryInfo info = medium.look_up({}, file.name);
+    CHECK(info.kind == emu::EntryKind::file);
+    CHECK(info.size == file.size);
+    CHECK((info.attributes & 0x27) == (file.attributes & 0x27));
+    const Bytes* bytes = medium.file_bytes(file.name);
+    CHECK(bytes != nullptr && *bytes == *file.bytes);
+  }
+  // Nothing at the root that the directory does not list.
+  const std::vector<std::string> names = *medium.list({});
+  for (const std::string& name : names) {
+    if (medium.look_up({}, name).kind != emu::EntryKind::file) continue;
+    CHECK(seen.count(name) != 0);
   }
 }
 
@@ -212,31 +212,30 @@ void check_read_out(const fs::path& root, const Bytes& image, const std::optiona
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("TMPDIR", places().temporary.c_str(), 1);
-  setenv("MTOOLSRC", "/dev/null", 1);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool strict = std::getenv("QZ5_FUZZ_STRICT_IMAGES") != nullptr;
   Bytes image(data, data + size);
   const std::optional<Layout> layout = layout_of(image);
   if (layout && layout->image_bytes > image.size()) image.resize(layout->image_bytes);
   const fs::path path = places().scratch / "disk.img";
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    out.write(reinterpret_cast<const char*>(image.data()),
+              static_cast<std::streamsize>(image.size()));
   }
 
   try {
-    emu::DiskImage medium(path);
-    check_read_out(medium.root(), image, layout, strict);
+    const std::shared_ptr<emu::MemoryMedium> medium = emu::read_image(path);
+    CHECK(medium != nullptr);
+    check_medium(*medium, image, layout);
   } catch (const emu::DiskImageError& refusal) {
     const std::string message = refusal.what();
     CHECK(message.rfind(path.string() + ": ", 0) == 0);
     CHECK(message.size() > path.string().size() + 2);
     CHECK(message.find('\n') == std::string::npos);
   }
-  // Nothing is left behind, whichever way it went.
   CHECK(fs::is_empty(places().temporary));
   return 0;
 }

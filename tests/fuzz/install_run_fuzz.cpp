@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "codec/packed.h"
-#include "cp437.h"
-#include "dos_names.h"
+#include "bios/cp437.h"
+#include "dos/dos_names.h"
 #include "dosfile/channel.h"
 #include "installer/fixture.h"
 #include "installer/install_state.h"

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "bios_keys.h"
-#include "cp437.h"
+#include "bios/bios_keys.h"
+#include "bios/cp437.h"
 #include "key_script.h"
 
 namespace {
@@ -28,7 +28,7 @@ const std::map<uint16_t, std::string>& names_by_word() {
     }
     std::map<uint16_t, std::string> by_word;
     for (const std::string& name : candidates) {
-      if (const auto word = frontend::bios_word_for_name(name)) by_word.emplace(*word, name);
+      if (const auto word = emu::bios_word_for_name(name)) by_word.emplace(*word, name);
     }
     return by_word;
   }();
@@ -43,10 +43,10 @@ std::string script_of(const std::vector<uint16_t>& words) {
   std::string script;
   for (const uint16_t word : words) {
     const auto character = static_cast<uint8_t>(word & 0xFF);
-    if (character == '<' && frontend::bios_word_for_char('<') == word) {
+    if (character == '<' && emu::bios_word_for_char('<') == word) {
       script += "<<";
     } else if ((character >= 0x20 && character != 0x7F) &&
-               frontend::bios_word_for_char(character) == word) {
+               emu::bios_word_for_char(character) == word) {
       emu::append_utf8(script, emu::cp437_to_unicode(character));
     } else {
       const auto named = names_by_word().find(word);
