@@ -111,11 +111,18 @@ void install_entry() {
   str_join(run.source_path, run.source, run.entry->name, nullptr);
 
   // A file that cannot be opened as an input channel is copied as it is;
-  // the copy then meets the same failure and reports it.
+  // the copy then meets the same failure and reports it. One whose first
+  // read failed is named at once: what it is can't be told, and a copy
+  // that got through would install a packed file unexpanded.
   run.input = nullptr;
   if (channel_open('I', run.source_path, &run.input, run.block_segment, 0, run.block_half) != 0) {
+    const bool read_failed = run.input != nullptr && run.input->first_error != 0;
     close_failed_open(run.input);
-    install_plain();
+    if (read_failed) {
+      report_not_installed(run.entry->name);
+    } else {
+      install_plain();
+    }
     return;
   }
   read_header();

@@ -258,6 +258,7 @@ const uint16_t DOS_ERRORS[] = {2, 3, 4, 5, 6, 8, 15, 19, 21, 29, 30, 31};
 
 struct Faults {
   bool services = false;  // a DOS service fails now and then
+  std::string text;       // what was planned, for QZ5_FUZZ_SHOW
 };
 
 // Draws the faults from the input and plans them on the machine.
@@ -274,24 +275,35 @@ Faults plan_faults(FuzzedDataProvider& data, qz5test::InstallerPc& pc,
   for (int i = 0; i < count; ++i) {
     switch (data.ConsumeIntegralInRange(0, 2)) {
       case 0:  // the drive fills at a byte
-        plan.limit_free_space(data.ConsumeBool() ? 'C' : 'D',
-                              data.ConsumeIntegralInRange<uint64_t>(0, written));
+      {
+        const char drive = data.ConsumeBool() ? 'C' : 'D';
+        const auto bytes = data.ConsumeIntegralInRange<uint64_t>(0, written);
+        plan.limit_free_space(drive, bytes);
+        faults.text += std::string(1, drive) + ": holds " + std::to_string(bytes) + " more bytes; ";
         break;
+      }
       case 1: {  // a bad byte on a diskette
         const bool on_second = data.ConsumeBool();
         const auto& files = on_second ? second : first;
         if (files.empty()) break;
         const SourceFile& file = files[data.ConsumeIntegralInRange<size_t>(0, files.size() - 1)];
-        plan.fail_read_at(pc.medium('A', on_second ? 1 : 0) / file.file.path,
-                          data.ConsumeIntegralInRange<uint32_t>(
-                              0, static_cast<uint32_t>(file.file.bytes.size())));
+        const auto offset =
+            data.ConsumeIntegralInRange<uint32_t>(0, static_cast<uint32_t>(file.file.bytes.size()));
+        plan.fail_read_at(pc.medium('A', on_second ? 1 : 0) / file.file.path, offset);
+        faults.text += file.file.path + " bad at " + std::to_string(offset) + "; ";
         break;
       }
       default:
-        plan.fail_next(SERVICES[data.ConsumeIntegralInRange<size_t>(0, std::size(SERVICES) - 1)],
-                       DOS_ERRORS[data.ConsumeIntegralInRange<size_t>(0, std::size(DOS_ERRORS) - 1)],
-                       data.ConsumeIntegralInRange(0u, 200u));
+      {
+        const size_t service = data.ConsumeIntegralInRange<size_t>(0, std::size(SERVICES) - 1);
+        const uint16_t error =
+            DOS_ERRORS[data.ConsumeIntegralInRange<size_t>(0, std::size(DOS_ERRORS) - 1)];
+        const unsigned after = data.ConsumeIntegralInRange(0u, 200u);
+        plan.fail_next(SERVICES[service], error, after);
         faults.services = true;
+        faults.text += "service " + std::to_string(service) + " fails with " +
+                       std::to_string(error) + " after " + std::to_string(after) + "; ";
+      }
         break;
     }
   }
@@ -348,8 +360,10 @@ void show(const std::vector<SourceFile>& first, const std::vector<SourceFile>& s
   for (const auto* files : {&first, &second}) {
     std::fprintf(stderr, "diskette:\n");
     for (const SourceFile& source : *files) {
-      std::fprintf(stderr, "  %s  %zu bytes, attributes %02X%s, installed as \"%s\"\n",
-                   source.file.path.c_str(), source.file.bytes.size(), source.attributes,
+      std::fprintf(stderr, "  %s  %zu bytes (%02X %02X ...), attributes %02X%s, installed as \"%s\"\n",
+                   source.file.path.c_str(), source.file.bytes.size(),
+                   source.file.bytes.size() > 0 ? source.file.bytes[0] : 0,
+                   source.file.bytes.size() > 1 ? source.file.bytes[1] : 0, source.attributes,
                    source.file.read_only ? " read-only" : "", installed_name(source).c_str());
     }
   }
@@ -400,7 +414,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const qz5test::RunResult result = pc.run(args, keys);
   const uint64_t calls = pc.machine().faults.calls() - calls_before;
 
-  if (std::getenv("QZ5_FUZZ_SHOW") != nullptr) show(first, second, args, keys, result, calls);
+  if (std::getenv("QZ5_FUZZ_SHOW") != nullptr) {
+    show(first, second, args, keys, result, calls);
+    std::fprintf(stderr, "faults: %s\n", faults.text.c_str());
+  }
 
   // No hang: the DOS calls stay within a bound of the input's size, and of
   // the buffer-fulls that the files' bytes make with the block the run got.

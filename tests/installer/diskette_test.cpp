@@ -1,0 +1,45 @@
+// How one diskette's files are taken when reading them fails: a file whose
+// header cannot be read is named as not installed, never copied as it is.
+#include <gtest/gtest.h>
+
+#include "dosfile/channel.h"
+#include "fixture.h"
+
+namespace qz5test {
+namespace {
+
+const Stamp STAMP = {1994, 4, 5, 6, 7, 8};
+const Stamp STORED_STAMP = {2010, 10, 11, 12, 13, 14};
+
+// A read that fails once, on the first fill of a packed file's input
+// channel (the installation run's fuzz target found it): the open failed,
+// the file counted as plain, and the copy that followed read it whole, so
+// the packed file was installed unexpanded under its diskette name with no
+// message.
+TEST(InstallerDiskette, HeaderThatCannotBeReadIsNamedNotCopied) {
+  Layout layout;
+  layout.a1 = {{"A.PK", packed_file("A.BIN", STORED_STAMP, text_bytes("packed content")), STAMP},
+               {"B.TXT", text_bytes("plain content"), STAMP}};
+  layout.a2 = {{"SETUPQZ.COM", text_bytes("setup"), STAMP}};
+  InstallerPc pc(layout);
+  pc.machine().faults.fail_next(emu::Service::read, 30);
+
+  const RunResult result = pc.run({}, "<Enter><Enter>xky");
+
+  ASSERT_EQ(result.screens.size(), 5u);
+  EXPECT_EQ(message_row(result.screens[3]), "Unable to Install A.PK!");
+  EXPECT_EQ(message_row(result.screens[4]), "Insert QZ5 Diskette #2 in Drive A: and hit a key.");
+  EXPECT_FALSE(pc.exists("C:\\QZ5\\A.PK"));
+  EXPECT_FALSE(pc.exists("C:\\QZ5\\A.BIN"));
+  const auto plain = pc.find("C:\\QZ5\\B.TXT");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->bytes, text_bytes("plain content"));
+  EXPECT_EQ(result.end, RunResult::End::chained);
+  EXPECT_EQ(result.diskettes_after, result.diskettes_before);
+  EXPECT_EQ(result.keys_left, 0u);
+  EXPECT_EQ(channel_open_count, 0u);
+  EXPECT_EQ(pc.machine().files.open_file_count(), 0u);
+}
+
+}  // namespace
+}  // namespace qz5test
