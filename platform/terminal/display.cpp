@@ -1,11 +1,13 @@
 #include "display.h"
 
 #include <curses.h>
+#include <term.h>
 
 #include <cwchar>
 
-#include "cell_style.h"
 #include "bios/cp437.h"
+#include "narrow_glyphs.h"
+#include "terminal_type.h"
 
 namespace frontend {
 
@@ -23,9 +25,17 @@ attr_t curses_attributes(const CellStyle& style) {
   return attributes;
 }
 
+// Whether the locale's own character set has the character, as one byte.
+bool locale_has(char32_t character) {
+  return std::wctob(static_cast<wint_t>(character)) != EOF;
+}
+
 }  // namespace
 
-Display::Display(bool monochrome) : monochrome_(monochrome), colours_(has_colors() ? COLORS : 0) {}
+Display::Display(Mode mode)
+    : mode_(mode),
+      colours_(mode.colours && has_colors() ? COLORS : 0),
+      line_drawing_(terminal_capability("acsc")) {}
 
 short Display::colour_pair(int foreground, int background) {
   if (colours_ == 0) return 0;
@@ -40,19 +50,32 @@ short Display::colour_pair(int foreground, int background) {
   return it->second;  // 0, the terminal's own colours, when pairs run out
 }
 
+void Display::draw_cell(int line, int column, uint8_t character, const CellStyle& style) {
+  const attr_t attributes = curses_attributes(style);
+  const short pair = colour_pair(style.foreground, style.background);
+  const char32_t glyph = style.invisible ? U' ' : emu::cp437_to_unicode(character);
+  const NarrowGlyph narrow = narrow_glyph(style.invisible ? ' ' : character);
+  if (mode_.utf8 || (glyph >= 0x80 && narrow.line_drawing == 0 && locale_has(glyph))) {
+    const wchar_t text[2] = {static_cast<wchar_t>(glyph), 0};
+    cchar_t cell;
+    setcchar(&cell, text, attributes, pair, nullptr);
+    mvadd_wch(line, column, &cell);
+    return;
+  }
+  const chtype shown =
+      narrow.line_drawing != 0 && has_line_drawing(line_drawing_, narrow.line_drawing)
+          ? NCURSES_ACS(narrow.line_drawing)
+          : static_cast<chtype>(static_cast<unsigned char>(narrow.ascii));
+  mvaddch(line, column, shown | attributes | COLOR_PAIR(pair));
+}
+
 void Display::draw_cells(const emu::BiosVideo& video) {
   for (int row = 0; row < kRows; ++row) {
     for (int column = 0; column < kColumns; ++column) {
       const uint8_t attribute = video.attr_at(row, column);
       const CellStyle style =
-          monochrome_ ? mono_cell_style(attribute) : colour_cell_style(attribute, colours_);
-      wchar_t glyph[2] = {static_cast<wchar_t>(emu::cp437_to_unicode(video.char_at(row, column))),
-                          0};
-      if (style.invisible) glyph[0] = L' ';
-      cchar_t cell;
-      setcchar(&cell, glyph, curses_attributes(style),
-               colour_pair(style.foreground, style.background), nullptr);
-      mvadd_wch(row, column, &cell);
+          mode_.monochrome ? mono_cell_style(attribute) : colour_cell_style(attribute, colours_);
+      draw_cell(origin_.row + row, origin_.column + column, video.char_at(row, column), style);
     }
   }
 }
@@ -65,7 +88,7 @@ void Display::draw_cursor(const emu::BiosVideo& video) {
   }
   // A cursor of three or more scan lines is a block; a thin one a line.
   curs_set(cursor.end >= cursor.start && cursor.end - cursor.start >= 3 ? 2 : 1);
-  move(cursor.row, cursor.column);
+  move(origin_.row + cursor.row, origin_.column + cursor.column);
 }
 
 void Display::draw_too_small() {
@@ -81,11 +104,12 @@ void Display::draw(const emu::BiosVideo& video, const std::string& status) {
     draw_too_small();
     return;
   }
+  origin_ = screen_origin(LINES, COLS);
   erase();
   draw_cells(video);
-  if (LINES > kRows) {
+  if (origin_.status_line) {
     attr_set(A_REVERSE, 0, nullptr);
-    mvaddnstr(kRows, 0, status.c_str(), kColumns);
+    mvaddnstr(origin_.row + kRows, origin_.column, status.c_str(), kColumns);
     attr_set(A_NORMAL, 0, nullptr);
   }
   draw_cursor(video);

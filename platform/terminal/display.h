@@ -1,7 +1,8 @@
 // The emulated screen on the terminal: video memory's characters as their
 // code page 437 glyphs, attributes as colours (or the monochrome adapter's
 // styles), the hardware cursor, and a status line under the 25 rows when
-// the terminal has room for it.
+// the terminal has room for it. On a larger terminal the screen stands in
+// the middle.
 #pragma once
 
 #include <map>
@@ -9,24 +10,35 @@
 #include <utility>
 
 #include "bios/bios_video.h"
+#include "cell_style.h"
+#include "screen_layout.h"
 
 namespace frontend {
 
 class Display {
  public:
-  Display(bool monochrome);
+  struct Mode {
+    bool monochrome;  // the monochrome adapter's styles instead of colours
+    bool colours;     // whether colours may be used at all
+    bool utf8;        // glyphs in Unicode; otherwise in the terminal's line
+                      // drawing, the locale's own characters and ASCII
+  };
+  explicit Display(Mode mode);
   // Draws the screen and the status line and updates the terminal. A
   // terminal smaller than 80 x 25 shows a message instead.
   void draw(const emu::BiosVideo& video, const std::string& status);
 
  private:
   void draw_cells(const emu::BiosVideo& video);
+  void draw_cell(int line, int column, uint8_t character, const CellStyle& style);
   void draw_cursor(const emu::BiosVideo& video);
   void draw_too_small();
   short colour_pair(int foreground, int background);
 
-  bool monochrome_;
+  Mode mode_;
   int colours_;
+  std::string line_drawing_;  // the terminal's acsc capability
+  ScreenOrigin origin_{0, 0, false};
   std::map<std::pair<int, int>, short> pairs_;
 };
 

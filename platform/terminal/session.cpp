@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
 
 #include "signals.h"
+#include "terminal_type.h"
 
 namespace frontend {
 
@@ -26,11 +28,6 @@ bool window_size(int fd, int* rows, int* columns) {
   return true;
 }
 
-std::string capability(const char* name) {
-  char* value = tigetstr(name);
-  return value == nullptr || value == reinterpret_cast<char*>(-1) ? std::string() : value;
-}
-
 // Ctrl-C and the like stay signals; the keys Ctrl-O, Ctrl-S, Ctrl-Q and
 // Ctrl-V reach the program instead of the terminal driver.
 void keep_signals_only(int fd) {
@@ -43,11 +40,11 @@ void keep_signals_only(int fd) {
   def_prog_mode();
 }
 
-// The glyphs need a UTF-8 locale: the user's, or C.UTF-8 when the user's
-// is another (a fresh machine often has none set).
-void use_utf8_locale() {
+// The user's locale decides what the terminal is sent: UTF-8 only when it
+// asks for UTF-8.
+bool use_users_locale() {
   std::setlocale(LC_ALL, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
 [[noreturn]] void restore_and_terminate() {
@@ -62,23 +59,32 @@ TerminalSession::TerminalSession() {
     throw TerminalError(
         "standard input and output must be a terminal (or run headless with --keys)");
   }
+  const char* term = std::getenv("TERM");
+  check_terminal_type(term);
   int rows = 0;
   int columns = 0;
   if (window_size(1, &rows, &columns) && (rows < 25 || columns < 80)) {
     throw TerminalError("the terminal has " + std::to_string(columns) + " x " +
                         std::to_string(rows) + " characters; the installer needs at least 80 x 25");
   }
-  use_utf8_locale();
+  utf8_ = use_users_locale();
   save_terminal_settings(0);
-  if (initscr() == nullptr) throw TerminalError("cannot start the terminal");
+  // newterm, unlike initscr, leaves a failure to us instead of ending the
+  // process.
+  screen_ = newterm(term, stdout, stdin);
+  if (screen_ == nullptr)
+    throw TerminalError("cannot start the terminal (TERM=" + std::string(term) + ")");
   active_ = true;
-  if (has_colors()) start_color();
+  colours_ = has_colors() && !colours_declined();
+  if (colours_) start_color();
   raw();
   noecho();
   nonl();
   keypad(stdscr, FALSE);
   keep_signals_only(0);
-  install_terminal_signals(capability("sgr0") + capability("cnorm") + capability("rmcup"));
+  // Out of line drawing too: a signal may come in the middle of a frame.
+  install_terminal_signals(terminal_capability("rmacs") + terminal_capability("sgr0") +
+                           terminal_capability("cnorm") + terminal_capability("rmcup"));
   std::set_terminate(restore_and_terminate);
 }
 
@@ -88,6 +94,8 @@ void TerminalSession::end() {
   remove_terminal_signals();
   curs_set(1);
   endwin();
+  delscreen(static_cast<SCREEN*>(screen_));
+  screen_ = nullptr;
 }
 
 void TerminalSession::resize() {

@@ -14,8 +14,9 @@ class TerminalError : public std::runtime_error {
 
 class TerminalSession {
  public:
-  // Throws TerminalError when standard input and output are no terminal or
-  // the terminal is smaller than 80 x 25.
+  // Throws TerminalError when standard input and output are no terminal,
+  // the terminal is smaller than 80 x 25, or TERM names no terminal that
+  // can show the screen.
   TerminalSession();
   ~TerminalSession() { end(); }
   TerminalSession(const TerminalSession&) = delete;
@@ -26,9 +27,17 @@ class TerminalSession {
   // Follows a change of the window's size.
   void resize();
   int input_fd() const { return 0; }
+  // Whether the terminal shows colours and the user did not decline them.
+  bool colours() const { return colours_; }
+  // Whether the locale asks for UTF-8; otherwise only its own characters,
+  // ASCII and the terminal's line drawing are sent.
+  bool utf8() const { return utf8_; }
 
  private:
   bool active_ = false;
+  bool colours_ = false;
+  bool utf8_ = false;
+  void* screen_ = nullptr;  // the curses screen
 };
 
 }  // namespace frontend

@@ -9,6 +9,9 @@ std::string status_line(const std::vector<DisketteDrive>& drives, char hot_key_d
     line += std::string(1, drive.letter) + ": diskette " + std::to_string(drive.current + 1) +
             " of " + std::to_string(drive.media.size()) + " (" +
             drive.media[drive.current].filename().string() + ")";
+    if (drive.next_read) {
+      line += ", " + drive.media[*drive.next_read].filename().string() + " at the next read";
+    }
   }
   if (line.empty()) line = "no diskette drive";
   if (hot_key_drive != 0) {

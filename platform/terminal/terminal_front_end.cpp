@@ -19,7 +19,10 @@ char first_diskette_drive(const emu::MachineConfig& config) {
 
 TerminalFrontEnd::TerminalFrontEnd(emu::Machine& machine)
     : machine_(machine),
-      display_(machine.config().adapter == emu::Adapter::mono),
+      // Without colours the screen takes the monochrome adapter's styles, so
+      // that reverse video still shows the field being edited.
+      display_({machine.config().adapter == emu::Adapter::mono || !session_.colours(),
+                session_.colours(), session_.utf8()}),
       keys_(session_.input_fd(), {[this] {
                                     if (hot_key_drive_ != 0)
                                       machine_.files.insert_next_medium(hot_key_drive_);
@@ -49,7 +52,10 @@ std::string TerminalFrontEnd::status() const {
   std::vector<DisketteDrive> drives;
   for (const auto& [letter, media] : machine_.config().drives) {
     if (letter == 'A' || letter == 'B') {
-      drives.push_back({letter, media, machine_.files.current_medium(letter)});
+      const size_t current = machine_.files.current_medium(letter);
+      const size_t next = machine_.files.medium_at_next_scan(letter);
+      drives.push_back(
+          {letter, media, current, next != current ? std::optional(next) : std::nullopt});
     }
   }
   return status_line(drives, hot_key_drive_);

@@ -44,6 +44,7 @@ class PrivateTemp {
   PrivateTemp(const PrivateTemp&) = delete;
   PrivateTemp& operator=(const PrivateTemp&) = delete;
   size_t read_outs() const;
+  const std::filesystem::path& dir() const { return dir_.path(); }
 
  private:
   TempDir dir_;

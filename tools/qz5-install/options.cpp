@@ -24,10 +24,12 @@ constexpr const char* kExample =
 
 // "X=REST": the capital drive letter and the rest, or an error.
 std::pair<char, std::string> split_drive(const std::string& assignment, const char* option) {
-  if (assignment.size() < 3 || assignment[1] != '=' || !std::isalpha(static_cast<unsigned char>(assignment[0]))) {
+  if (assignment.size() < 3 || assignment[1] != '=' ||
+      !std::isalpha(static_cast<unsigned char>(assignment[0]))) {
     throw OptionsError(std::string(option) + " wants LETTER=DIR, got '" + assignment + "'");
   }
-  return {static_cast<char>(std::toupper(static_cast<unsigned char>(assignment[0]))), assignment.substr(2)};
+  return {static_cast<char>(std::toupper(static_cast<unsigned char>(assignment[0]))),
+          assignment.substr(2)};
 }
 
 std::filesystem::path existing_directory(const std::string& dir) {
@@ -69,7 +71,8 @@ void add_diskette_drive(Options& options, const std::string& assignment) {
     if (dir.empty()) throw OptionsError("--diskette " + assignment + " names an empty directory");
     media.push_back(existing_medium(dir));
   }
-  if (list.back() == ',') throw OptionsError("--diskette " + assignment + " names an empty directory");
+  if (list.back() == ',')
+    throw OptionsError("--diskette " + assignment + " names an empty directory");
   add_drive(options, letter, std::move(media));
 }
 

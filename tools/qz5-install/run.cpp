@@ -11,6 +11,7 @@
 #include "installer/install.h"
 #include "key_script.h"
 #include "machine_setup.h"
+#include "message_row.h"
 #include "session.h"
 #include "terminal_front_end.h"
 
@@ -86,6 +87,7 @@ int run_on(emu::Machine& machine, const Options& options) {
         if (emu::Trace* trace = machine.trace()) trace->flush();  // exec keeps no buffers
       },
       chain_failure));
+  const MessageRowWatch message_row(machine.video);
   int status = 0;
   try {
     status = run_system(dos_arguments(options));
@@ -102,10 +104,17 @@ int run_on(emu::Machine& machine, const Options& options) {
   front_end->end();
   flush_output();
   if (status == kExitNoSetup) {
+    // The chaining has cleared the screen: name what it showed last, the
+    // cause when the destination could not be made.
+    std::string last_message;
+    if (!message_row.last().empty()) {
+      last_message = " (the installer's last message was \"" + message_row.last() + "\")";
+    }
     std::cerr
         << "qz5-install: "
         << (chain_failure.empty()
-                ? "no setup program: the destination holds neither SETUPQZ.COM nor SETUPQZ.EXE"
+                ? "no setup program: the destination holds neither SETUPQZ.COM nor SETUPQZ.EXE" +
+                      last_message
                 : chain_failure)
         << "\n";
   }

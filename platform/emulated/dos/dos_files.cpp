@@ -115,6 +115,16 @@ size_t DosFiles::current_medium(char letter) const {
   return d->current;
 }
 
+size_t DosFiles::medium_at_next_scan(char letter) const {
+  const Drive* d = drive(letter);
+  if (d == nullptr) throw std::invalid_argument("no such drive");
+  return moves_on_at_next_scan(*d) ? (d->current + 1) % d->media.size() : d->current;
+}
+
+bool DosFiles::moves_on_at_next_scan(const Drive& d) {
+  return d.media.size() > 1 && d.scans > 0 && !d.changed;
+}
+
 void DosFiles::set_write_protected(char letter, size_t medium, bool protect) {
   DosFiles::medium(letter, medium).set_write_protected(protect);
 }

@@ -70,6 +70,9 @@ class DosFiles {
   // Puts the drive's next medium in (after the last, the first again).
   void insert_next_medium(char drive);
   size_t current_medium(char drive) const;
+  // The medium that the drive's next scan finds: the current one, or the
+  // next when the drive moves on by itself at that scan (see find_first).
+  size_t medium_at_next_scan(char drive) const;
   // A write-protected medium refuses creating and writing with error 19. A
   // diskette image (a medium given as a file) is always write-protected.
   void set_write_protected(char drive, size_t medium, bool protect);
@@ -105,6 +108,7 @@ class DosFiles {
   const Drive* drive(char letter) const;
   Drive* drive(char letter);
   Medium* medium_of(char letter) const;
+  static bool moves_on_at_next_scan(const Drive& drive);
   bool write_protected(char letter) const;
   uint16_t fill_transfer_area(uint32_t start);
   Handle* file_handle(uint16_t handle);

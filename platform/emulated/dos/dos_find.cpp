@@ -64,7 +64,7 @@ uint16_t DosFiles::find_first(const char* pattern, uint16_t attributes) {
     // A drive with several media is given its next one for every scan
     // after the first, as if the user changed the diskette, unless a
     // medium was inserted since the last scan (the user did change it).
-    if (d->media.size() > 1 && d->scans > 0 && !d->changed) insert_next_medium(letter);
+    if (moves_on_at_next_scan(*d)) insert_next_medium(letter);
     ++d->scans;
     d->changed = false;
   }

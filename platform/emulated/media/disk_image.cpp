@@ -236,17 +236,21 @@ std::string checker_findings(const fs::path& image) {
   if (result.status != 1) {
     return "fsck.fat could not check it (" + mtools::failure_text(result) + ")";
   }
-  // A finding is the entry's path, then indented lines that say what is wrong.
+  // A finding is a line, or an entry's path followed by indented lines that
+  // say what is wrong with it; the first one is told.
   std::istringstream lines(result.out);
   std::string line, finding;
   while (std::getline(lines, line)) {
-    if (line.rfind("fsck.fat ", 0) == 0 || line.empty()) continue;
+    const bool noise = line.empty() || line.rfind("fsck.fat ", 0) == 0 ||
+                       line.find("Leaving filesystem unchanged") != std::string::npos ||
+                       line.find(" files, ") != std::string::npos;
+    if (noise) continue;
     if (line.rfind("  ", 0) == 0) {
-      finding += (finding.empty() ? "" : " ") + line.substr(2);
+      finding += (finding.empty() ? "" : ": ") + line.substr(2);
       break;
     }
-    if (line.find("Leaving filesystem unchanged") != std::string::npos) break;
-    finding = line + ":";
+    if (!finding.empty()) break;
+    finding = line;
   }
   if (finding.empty()) finding = "damaged";
   return "fsck.fat -n finds it damaged: " + finding;

@@ -98,6 +98,23 @@ TEST_F(DosHandles, AFullDriveWritesWhatFits) {
   EXPECT_EQ(write_text(create("OTHER.TXT"), "0123456789abc"), 10);
 }
 
+// A DOS file ends at 4 GiB less a byte: a write that would pass it moves
+// what fits and says so by its count, as at a full disk, and then moves
+// nothing; no error, no wrap of the position.
+TEST_F(DosHandles, AWritePastTheFileLimitIsShort) {
+  const uint16_t handle = create("HUGE.BIN");
+  uint32_t position = 0;
+  ASSERT_EQ(dos_seek(handle, DOS_SEEK_START, 0xFFFFFFF0U, &position), 0);
+  EXPECT_EQ(write_text(handle, std::string(32, 'x')), 15);
+  ASSERT_EQ(dos_seek(handle, DOS_SEEK_CURRENT, 0, &position), 0);
+  EXPECT_EQ(position, 0xFFFFFFFFU);
+  EXPECT_EQ(write_text(handle, "more"), 0);
+  ASSERT_EQ(dos_seek(handle, DOS_SEEK_END, 0, &position), 0);
+  EXPECT_EQ(position, 0xFFFFFFFFU);
+  ASSERT_EQ(dos_close(handle), 0);
+  EXPECT_EQ(std::filesystem::file_size(disk() / "HUGE.BIN"), 0xFFFFFFFFU);
+}
+
 TEST_F(DosHandles, FaultsLookLikeRealFailures) {
   write_file(disk() / "DISK.BIN", std::string(100, 'x'));
   machine->faults.fail_next(emu::Service::open, 5, 1);  // the second open

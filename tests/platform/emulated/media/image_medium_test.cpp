@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "media/disk_image.h"
+#include "media/disk_image_geometry.h"
 #include "image_support.h"
 #include "platform/pc.h"
 
@@ -212,6 +213,132 @@ TEST(DamagedImage, IsToldWhenItGoesIntoTheDrive) {
       EXPECT_NE(std::string(error.what()).find(c.told), std::string::npos) << error.what();
     }
     EXPECT_EQ(temp.read_outs(), 0u);  // the good image's read-out is gone too
+  }
+}
+
+
+// The smallest images that show each way a directory and its allocation
+// can disagree, or a name can be unusable: mtools would read each without
+// a word. Each is refused when it goes into the drive, naming the fault.
+class DamagedDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    make_image(good_, 360,
+               {{"BIG.TXT", Bytes(6800, 'b'), JUNE_1989, ""},
+                {"HELLO.TXT", bytes_of("hello"), JUNE_1989, ""},
+                {"Long name.txt", bytes_of("long"), JUNE_1989, ""}});
+    bytes_ = read_file(good_);
+    geometry_ = *emu::parse_boot_sector(bytes_.data(), bytes_.size());
+  }
+  size_t root() const {
+    return (geometry_.reserved_sectors + geometry_.fat_count * geometry_.sectors_per_fat) *
+           geometry_.bytes_per_sector;
+  }
+  // Where the root entry of an 11-character directory name starts.
+  size_t entry(const std::string& name) const {
+    for (size_t at = root(); at < root() + geometry_.root_entries * 32; at += 32) {
+      if (std::string(bytes_.begin() + at, bytes_.begin() + at + 11) == name) return at;
+    }
+    ADD_FAILURE() << "no entry " << name;
+    return root();
+  }
+  void put_word(Bytes& image, size_t at, uint32_t value, int bytes) const {
+    for (int i = 0; i < bytes; ++i) image[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  }
+  // Every cluster of both FATs marked as the end of a chain.
+  Bytes all_clusters_ending() const {
+    Bytes image = bytes_;
+    for (uint32_t copy = 0; copy < geometry_.fat_count; ++copy) {
+      const size_t fat = (geometry_.reserved_sectors + copy * geometry_.sectors_per_fat) *
+                         geometry_.bytes_per_sector;
+      for (uint32_t cluster = 2; cluster < geometry_.data_clusters() + 2; ++cluster) {
+        const size_t at = fat + cluster * 3 / 2;
+        const uint32_t pair = image[at] | image[at + 1] << 8;
+        const uint32_t ends = (cluster & 1) != 0 ? (pair & 0x000F) | 0xFFF0 : (pair & 0xF000) | 0x0FFF;
+        put_word(image, at, ends, 2);
+      }
+    }
+    return image;
+  }
+  Bytes renamed(const std::string& to) const {
+    Bytes image = bytes_;
+    std::copy(to.begin(), to.end(), image.begin() + entry("HELLO   TXT"));
+    return image;
+  }
+  // The long name of LONGNA~1.TXT made "..".
+  Bytes long_name_of_dots() const {
+    Bytes image = bytes_;
+    const size_t piece = entry("LONGNA~1TXT") - 32;
+    EXPECT_EQ(image[piece + 11], 0x0F);
+    const uint16_t chars[13] = {'.', '.', 0, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                                0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    const size_t places[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+    for (int i = 0; i < 13; ++i) put_word(image, piece + places[i], chars[i], 2);
+    return image;
+  }
+
+  TempDir dir_;
+  fs::path good_ = dir_ / "good.img";
+  Bytes bytes_;
+  emu::FloppyGeometry geometry_;
+};
+
+TEST_F(DamagedDirectory, IsRefusedNamingWhatIsWrong) {
+  auto with_size = [&](uint32_t size) {
+    Bytes image = bytes_;
+    put_word(image, entry("BIG     TXT") + 28, size, 4);
+    return image;
+  };
+  auto with_start = [&](uint32_t cluster) {
+    Bytes image = bytes_;
+    put_word(image, entry("BIG     TXT") + 26, cluster, 2);
+    return image;
+  };
+  auto lost_cluster = [&] {  // a cluster in use by no file: only the checker tells
+    Bytes image = bytes_;
+    const size_t fat = geometry_.reserved_sectors * geometry_.bytes_per_sector;
+    for (uint32_t copy = 0; copy < geometry_.fat_count; ++copy) {
+      const size_t at = fat + copy * geometry_.sectors_per_fat * geometry_.bytes_per_sector + 300 * 3 / 2;
+      put_word(image, at, (image[at] | image[at + 1] << 8) | 0x0FFF, 2);
+    }
+    return image;
+  };
+  struct Case {
+    const char* what;
+    Bytes image;
+    const char* told;
+  } cases[] = {
+      {"both FATs all 0xFFF", all_clusters_ending(),
+       "\\BIG.TXT: the directory says 6800 bytes, its clusters hold 1024"},
+      {"a size of 0xFFFFFFFF", with_size(0xFFFFFFFFU),
+       "\\BIG.TXT: the directory says 4294967295 bytes, its clusters hold 7168"},
+      {"a start cluster of 0", with_start(0),
+       "\\BIG.TXT: the directory says 6800 bytes, but gives the file no clusters"},
+      {"a chain longer than the size", with_size(100), "longer than its 100 bytes need"},
+      {"a name of .", renamed(".          "), "a name DOS cannot use: \".\""},
+      {"a name of ..", renamed("..         "), "a name DOS cannot use: \"..\""},
+      {"a name of ..TXT", renamed("..      TXT"), "a name DOS cannot use: \"...TXT\""},
+      {"a name with a colon", renamed("C:X        "), "a name DOS cannot use: \"C:X\""},
+      {"a control character", renamed("H\x01LLO   TXT"),
+       "a name DOS cannot use: \"H\\x01LLO.TXT\""},
+      {"a blank name", renamed("           "), "a name DOS cannot use: \"\""},
+      {"a long name of ..", long_name_of_dots(),
+       "\\LONGNA~1.TXT: its long name \"..\" is no name a file can have"},
+      {"a lost cluster", lost_cluster(), "fsck.fat -n finds it damaged"},
+  };
+  emu::Machine(drive_a({good_}));  // the image they all come from is sound
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path image = dir_ / "damaged.img";
+    write_file(image, c.image);
+    try {
+      emu::Machine machine(drive_a({good_, image}));
+      ADD_FAILURE() << "no error for " << c.what;
+    } catch (const emu::DiskImageError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(fs::absolute(image).string() + ": ", 0), 0u)
+          << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.told), std::string::npos) << error.what();
+    }
   }
 }
 

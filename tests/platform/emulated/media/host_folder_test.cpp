@@ -1,0 +1,138 @@
+// A host folder as a medium: its kept listings follow the host's changes and
+// the program's own, without reading a directory again for each service;
+// and a file with other hard links is never changed through the drive.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "machine.h"
+#include "media/host_folder.h"
+#include "platform/pc.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qz5test::read_file;
+using qz5test::write_file;
+
+class HostFolderTest : public ::testing::Test {
+ protected:
+  HostFolderTest() {
+    fs::create_directories(drive());
+    fs::create_directories(outside());
+    emu::MachineConfig config;
+    config.drives = {{'C', {drive()}}};
+    machine = std::make_unique<emu::Machine>(config);
+    dos_set_dta(area);
+  }
+  fs::path drive() const { return temp.path() / "c"; }
+  fs::path outside() const { return temp.path() / "outside"; }
+  emu::HostFolder& folder() {
+    return dynamic_cast<emu::HostFolder&>(machine->files.medium('C', 0));
+  }
+  std::vector<std::string> scan(const char* pattern) {
+    std::vector<std::string> names;
+    for (uint16_t s = dos_find_first(pattern, 0); s == 0; s = dos_find_next()) {
+      names.emplace_back(reinterpret_cast<const char*>(area + 30));
+    }
+    return names;
+  }
+  uint16_t create(const char* name, const std::string& text) {
+    uint16_t handle = 0, moved = 0;
+    EXPECT_EQ(dos_create(name, 0, &handle), 0) << name;
+    for (size_t i = 0; i < text.size(); ++i) far_write8(0x2000, static_cast<uint16_t>(i), text[i]);
+    EXPECT_EQ(dos_write(handle, 0x2000, 0, static_cast<uint16_t>(text.size()), &moved), 0);
+    EXPECT_EQ(dos_close(handle), 0);
+    return moved;
+  }
+  static std::string text_of(const fs::path& path) {
+    const auto bytes = read_file(path);
+    return {bytes.begin(), bytes.end()};
+  }
+
+  qz5test::TempDir temp;
+  std::unique_ptr<emu::Machine> machine;
+  uint8_t area[43] = {};
+};
+
+TEST_F(HostFolderTest, TheProgramsOwnCreationsNeedNoNewReading) {
+  write_file(drive() / "OLD.TXT", std::string("old"));
+  EXPECT_EQ(scan("C:\\*.*"), (std::vector<std::string>{"OLD.TXT"}));
+  const unsigned reads = folder().directory_reads();
+  for (int i = 0; i < 50; ++i) {
+    const std::string name = "C:\\NEW" + std::to_string(i) + ".TXT";
+    create(name.c_str(), "x");
+  }
+  ASSERT_EQ(dos_make_dir("C:\\SUB"), 0);
+  EXPECT_EQ(folder().directory_reads(), reads);
+  const auto names = scan("C:\\*.*");
+  EXPECT_EQ(names.size(), 51u);  // the directory is no file: not asked for
+  EXPECT_EQ(names.front(), "NEW0.TXT");
+  EXPECT_EQ(names.back(), "OLD.TXT");
+  EXPECT_EQ(folder().directory_reads(), reads);
+}
+
+TEST_F(HostFolderTest, WhatTheHostChangesBetweenCallsIsSeen) {
+  write_file(drive() / "A.TXT", std::string("a"));
+  EXPECT_EQ(scan("C:\\*.TXT"), (std::vector<std::string>{"A.TXT"}));
+  write_file(drive() / "b.txt", std::string("b"));  // another program adds one
+  EXPECT_EQ(scan("C:\\*.TXT"), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+  uint16_t handle = 0;
+  ASSERT_EQ(dos_open("C:\\B.TXT", DOS_ACCESS_READ, &handle), 0);
+  EXPECT_EQ(dos_close(handle), 0);
+  fs::remove(drive() / "A.TXT");
+  EXPECT_EQ(dos_open("C:\\A.TXT", DOS_ACCESS_READ, &handle), DOS_ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(scan("C:\\*.TXT"), (std::vector<std::string>{"B.TXT"}));
+  // The whole folder swapped for another of the same name, as a diskette is.
+  fs::rename(drive(), temp.path() / "first");
+  fs::create_directories(drive());
+  write_file(drive() / "SWAPPED.TXT", std::string("s"));
+  EXPECT_EQ(scan("C:\\*.*"), (std::vector<std::string>{"SWAPPED.TXT"}));
+}
+
+TEST_F(HostFolderTest, AScanGoesOnInOrderWhileTheProgramAddsFilesElsewhere) {
+  fs::create_directories(drive() / "SRC");
+  for (const char* name : {"C.TXT", "A.TXT", "B.TXT"}) write_file(drive() / "SRC" / name, "x");
+  std::vector<std::string> names;
+  for (uint16_t s = dos_find_first("C:\\SRC\\*.*", 0); s == 0; s = dos_find_next()) {
+    names.emplace_back(reinterpret_cast<const char*>(area + 30));
+    create(("C:\\COPY-" + std::to_string(names.size()) + ".TXT").c_str(), "y");
+    dos_set_dta(area);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT"}));
+  EXPECT_EQ(scan("C:\\COPY-*.*").size(), 3u);
+}
+
+// A hard link in a drive folder may be the other name of a file outside it.
+// Creating the file replaces it, so the other name keeps what it held;
+// opening it for writing or changing its attributes is refused.
+TEST_F(HostFolderTest, AFileWithOtherLinksIsNeverChangedThroughTheDrive) {
+  const fs::path theirs = outside() / "theirs.txt";
+  write_file(theirs, std::string("the user's own"));
+  ASSERT_EQ(link(theirs.c_str(), (drive() / "LINKED.TXT").c_str()), 0);
+
+  uint16_t handle = 0;
+  EXPECT_EQ(dos_open("C:\\LINKED.TXT", DOS_ACCESS_WRITE, &handle), DOS_ERR_ACCESS_DENIED);
+  EXPECT_EQ(dos_open("C:\\LINKED.TXT", DOS_ACCESS_READ_WRITE, &handle), DOS_ERR_ACCESS_DENIED);
+  EXPECT_EQ(dos_set_attributes("C:\\LINKED.TXT", DOS_ATTR_READ_ONLY), DOS_ERR_ACCESS_DENIED);
+  ASSERT_EQ(dos_open("C:\\LINKED.TXT", DOS_ACCESS_READ, &handle), 0);  // reading changes nothing
+  EXPECT_EQ(dos_close(handle), 0);
+
+  EXPECT_EQ(create("C:\\LINKED.TXT", "installed"), 9);
+  EXPECT_EQ(text_of(theirs), "the user's own");
+  EXPECT_EQ(text_of(drive() / "LINKED.TXT"), "installed");
+  struct stat info {};
+  ASSERT_EQ(stat(theirs.c_str(), &info), 0);
+  EXPECT_EQ(info.st_nlink, 1u);
+  EXPECT_NE(info.st_mode & S_IWUSR, 0u);  // its permissions untouched
+  // The new file is the drive's own: it can be changed again.
+  EXPECT_EQ(dos_set_attributes("C:\\LINKED.TXT", DOS_ATTR_ARCHIVE), 0);
+  ASSERT_EQ(dos_open("C:\\LINKED.TXT", DOS_ACCESS_READ_WRITE, &handle), 0);
+  EXPECT_EQ(dos_close(handle), 0);
+}
+
+}  // namespace

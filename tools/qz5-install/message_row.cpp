@@ -1,0 +1,58 @@
+#include "message_row.h"
+
+#include "bios/cp437.h"
+#include "screen/adapter.h"
+#include "screen/output.h"
+
+namespace launcher {
+
+namespace {
+
+// Row 22 of the installer's screen, columns 3 to 78, counted from 0 here.
+constexpr unsigned kMessageRow = 21;
+constexpr unsigned kMessageFirst = 2;
+constexpr unsigned kMessageLast = 77;
+
+MessageRowWatch* active_watch = nullptr;
+void (*default_put_chars)(uint16_t, uint16_t, uint16_t, const char*, uint16_t) = nullptr;
+
+void watched_put_chars(uint16_t row, uint16_t column, uint16_t colour, const char* text,
+                       uint16_t count) {
+  default_put_chars(row, column, colour, text, count);
+  // The first output sets the screen up, which puts the default routines
+  // back into the slots.
+  scr_output.put_chars = watched_put_chars;
+  // A write runs on into the following rows.
+  const unsigned first = row * SCR_COLUMNS + column;
+  const unsigned end = first + count;
+  if (active_watch != nullptr && first < (kMessageRow + 1) * SCR_COLUMNS &&
+      end > kMessageRow * SCR_COLUMNS) {
+    active_watch->note();
+  }
+}
+
+}  // namespace
+
+MessageRowWatch::MessageRowWatch(const emu::BiosVideo& video) : video_(video) {
+  default_put_chars = scr_output.put_chars;
+  active_watch = this;
+  scr_output.put_chars = watched_put_chars;
+}
+
+MessageRowWatch::~MessageRowWatch() {
+  scr_output.put_chars = default_put_chars;
+  active_watch = nullptr;
+}
+
+void MessageRowWatch::note() {
+  std::string bytes;
+  for (unsigned column = kMessageFirst; column <= kMessageLast; ++column) {
+    bytes += static_cast<char>(video_.char_at(kMessageRow, column));
+  }
+  const size_t start = bytes.find_first_not_of(' ');
+  if (start == std::string::npos) return;
+  bytes = bytes.substr(start, bytes.find_last_not_of(' ') - start + 1);
+  last_ = emu::cp437_to_utf8(bytes);
+}
+
+}  // namespace launcher

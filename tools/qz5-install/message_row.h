@@ -1,0 +1,32 @@
+// The installer's message row as it last read: the last thing the user saw
+// before the chaining cleared the screen, for qz5-install's closing message.
+#pragma once
+
+#include <string>
+
+#include "bios/bios_video.h"
+
+namespace launcher {
+
+// Watches every write to the message row through the screen's put_chars
+// slot for as long as it lives; one at a time.
+class MessageRowWatch {
+ public:
+  explicit MessageRowWatch(const emu::BiosVideo& video);
+  ~MessageRowWatch();
+  MessageRowWatch(const MessageRowWatch&) = delete;
+  MessageRowWatch& operator=(const MessageRowWatch&) = delete;
+
+  // The row's text without its surrounding blanks, as it stood after the
+  // last write that left text on it; empty when none did.
+  const std::string& last() const { return last_; }
+
+  // Reads the row again; the slot routine calls it after each write there.
+  void note();
+
+ private:
+  const emu::BiosVideo& video_;
+  std::string last_;
+};
+
+}  // namespace launcher
