@@ -1,5 +1,6 @@
-// How one diskette's files are taken when reading them fails: a file whose
-// header cannot be read is named as not installed, never copied as it is.
+// How one diskette's files are taken when reading them fails: a file that
+// DOS opened but that cannot be read is named as not installed, never
+// copied as it is.
 #include <gtest/gtest.h>
 
 #include "dosfile/channel.h"
@@ -11,18 +12,30 @@ namespace {
 const Stamp STAMP = {1994, 4, 5, 6, 7, 8};
 const Stamp STORED_STAMP = {2010, 10, 11, 12, 13, 14};
 
-// A read that fails once, on the first fill of a packed file's input
-// channel (the installation run's fuzz target found it): the open failed,
+struct OpeningFault {
+  const char* name;
+  emu::Service service;  // fails once, the first time the run calls it
+  uint16_t error;
+};
+
+void PrintTo(const OpeningFault& fault, std::ostream* out) {
+  *out << fault.name;
+}
+
+class InstallerDisketteOpening : public testing::TestWithParam<OpeningFault> {};
+
+// A packed file's input channel opens, then its first seek or read fails
+// once (the installation run's fuzz target found both): the open failed,
 // the file counted as plain, and the copy that followed read it whole, so
 // the packed file was installed unexpanded under its diskette name with no
 // message.
-TEST(InstallerDiskette, HeaderThatCannotBeReadIsNamedNotCopied) {
+TEST_P(InstallerDisketteOpening, FileThatCannotBeReadIsNamedNotCopied) {
   Layout layout;
   layout.a1 = {{"A.PK", packed_file("A.BIN", STORED_STAMP, text_bytes("packed content")), STAMP},
                {"B.TXT", text_bytes("plain content"), STAMP}};
   layout.a2 = {{"SETUPQZ.COM", text_bytes("setup"), STAMP}};
   InstallerPc pc(layout);
-  pc.machine().faults.fail_next(emu::Service::read, 30);
+  pc.machine().faults.fail_next(GetParam().service, GetParam().error);
 
   const RunResult result = pc.run({}, "<Enter><Enter>xky");
 
@@ -40,6 +53,13 @@ TEST(InstallerDiskette, HeaderThatCannotBeReadIsNamedNotCopied) {
   EXPECT_EQ(channel_open_count, 0u);
   EXPECT_EQ(pc.machine().files.open_file_count(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, InstallerDisketteOpening,
+                         testing::Values(OpeningFault{"FirstRead", emu::Service::read, 30},
+                                         OpeningFault{"MeasuringSeek", emu::Service::seek, 30}),
+                         [](const testing::TestParamInfo<OpeningFault>& fault) {
+                           return std::string(fault.param.name);
+                         });
 
 }  // namespace
 }  // namespace qz5test
