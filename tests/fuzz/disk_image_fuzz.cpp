@@ -21,22 +21,22 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos_names.h"
 #include "media/disk_image.h"
 #include "media/disk_image_geometry.h"
 #include "media/memory_medium.h"
-#include "dos/dos_names.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-#define CHECK(condition)                                                                \
-  do {                                                                                  \
-    if (!(condition)) {                                                                 \
+#define CHECK(condition)                                                              \
+  do {                                                                                \
+    if (!(condition)) {                                                               \
       std::fprintf(stderr, "disk_image: %s fails (line %d)\n", #condition, __LINE__); \
-      std::abort();                                                                     \
-    }                                                                                   \
+      std::abort();                                                                   \
+    }                                                                                 \
   } while (false)
 
 using Bytes = std::vector<uint8_t>;
@@ -50,8 +50,8 @@ uint32_t get32(const Bytes& b, size_t at) {
 
 // The image's layout as its boot sector gives it, when it makes sense.
 struct Layout {
-  uint32_t sector = 0, cluster = 0, fat_start = 0, fat_bytes = 0, root_start = 0,
-           root_entries = 0, data_start = 0, clusters = 0;
+  uint32_t sector = 0, cluster = 0, fat_start = 0, fat_bytes = 0, root_start = 0, root_entries = 0,
+           data_start = 0, clusters = 0;
   uint64_t image_bytes = 0;
   bool fat16 = false;
 };
@@ -77,7 +77,8 @@ std::optional<Layout> layout_of(const Bytes& image) {
   l.root_start = l.fat_start + fats * l.fat_bytes;
   l.data_start = l.root_start + (l.root_entries * 32 + l.sector - 1) / l.sector * l.sector;
   l.image_bytes = uint64_t{total} * l.sector;
-  if (l.image_bytes <= l.data_start || l.image_bytes > emu::kLargestFloppyImage) return std::nullopt;
+  if (l.image_bytes <= l.data_start || l.image_bytes > emu::kLargestFloppyImage)
+    return std::nullopt;
   l.clusters = static_cast<uint32_t>((l.image_bytes - l.data_start) / l.cluster);
   l.fat16 = l.clusters >= 4085;
   return l;

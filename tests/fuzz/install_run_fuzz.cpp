@@ -12,6 +12,8 @@
 // - the run ends by chaining (or trying to) or with the memory error,
 //   never by running out of keys;
 // - it makes a bounded number of DOS calls for each input byte.
+// With QZ5_FUZZ_SHOW set, it prints what an input made (files, faults,
+// messages), for looking into a failure.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -26,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "codec/packed.h"
 #include "bios/cp437.h"
+#include "codec/packed.h"
 #include "dos/dos_names.h"
 #include "dosfile/channel.h"
 #include "installer/fixture.h"
@@ -46,12 +48,12 @@ constexpr size_t LARGEST_FILE = 70000;  // more than two of the run's buffers
 const std::string MEMORY_ERROR = "Critical Error:  Memory management blown";
 
 // Names the broken rule before the fuzzer records the input.
-#define CHECK(condition)                                                  \
-  do {                                                                    \
-    if (!(condition)) {                                                   \
+#define CHECK(condition)                                                               \
+  do {                                                                                 \
+    if (!(condition)) {                                                                \
       std::fprintf(stderr, "install_run: %s fails (line %d)\n", #condition, __LINE__); \
-      std::abort();                                                       \
-    }                                                                     \
+      std::abort();                                                                    \
+    }                                                                                  \
   } while (false)
 
 std::string upper(const std::string& text) {
@@ -156,8 +158,7 @@ SourceFile source_file(FuzzedDataProvider& data) {
       source.known_content = true;
       // Cut short now and then: the stream ends early.
       if (data.ConsumeIntegral<uint8_t>() >= 0xE0) {
-        source.file.bytes.resize(
-            data.ConsumeIntegralInRange<size_t>(0, source.file.bytes.size()));
+        source.file.bytes.resize(data.ConsumeIntegralInRange<size_t>(0, source.file.bytes.size()));
         source.known_content = false;
       }
       break;
@@ -228,10 +229,10 @@ std::vector<DiskFile> hard_disk(FuzzedDataProvider& data) {
 }
 
 const char* const KEY_TOKENS[] = {
-    "<Enter>", "<Tab>", "<Shift-Tab>", "<Esc>", "<Backspace>", "<Del>", "<Home>", "<End>",
-    "<Left>",  "<Right>", "<Ctrl-End>", "<Ins>", "<Up>",       "<Down>", "A",     "B",
-    "C",       "D",     "E",           "a",     "d",           ":",      "\\",    "Q",
-    "Z",       "5",     "X",           ".",     " ",           "<F1>",   "..",    "<Ctrl-U>",
+    "<Enter>", "<Tab>",   "<Shift-Tab>", "<Esc>", "<Backspace>", "<Del>",  "<Home>", "<End>",
+    "<Left>",  "<Right>", "<Ctrl-End>",  "<Ins>", "<Up>",        "<Down>", "A",      "B",
+    "C",       "D",       "E",           "a",     "d",           ":",      "\\",     "Q",
+    "Z",       "5",       "X",           ".",     " ",           "<F1>",   "..",     "<Ctrl-U>",
 };
 
 // The dialogue's keys: a few from the input, then Enter for every field,
@@ -247,12 +248,12 @@ std::string key_script(FuzzedDataProvider& data) {
 }
 
 const emu::Service SERVICES[] = {
-    emu::Service::find_first, emu::Service::find_next,      emu::Service::create,
-    emu::Service::open,       emu::Service::close,          emu::Service::read,
-    emu::Service::write,      emu::Service::seek,           emu::Service::get_attributes,
+    emu::Service::find_first,     emu::Service::find_next,     emu::Service::create,
+    emu::Service::open,           emu::Service::close,         emu::Service::read,
+    emu::Service::write,          emu::Service::seek,          emu::Service::get_attributes,
     emu::Service::set_attributes, emu::Service::set_file_time, emu::Service::make_dir,
-    emu::Service::change_dir, emu::Service::alloc,          emu::Service::free,
-    emu::Service::resize,     emu::Service::chain,
+    emu::Service::change_dir,     emu::Service::alloc,         emu::Service::free,
+    emu::Service::resize,         emu::Service::chain,
 };
 const uint16_t DOS_ERRORS[] = {2, 3, 4, 5, 6, 8, 15, 19, 21, 29, 30, 31};
 
@@ -293,8 +294,7 @@ Faults plan_faults(FuzzedDataProvider& data, qz5test::InstallerPc& pc,
         faults.text += file.file.path + " bad at " + std::to_string(offset) + "; ";
         break;
       }
-      default:
-      {
+      default: {
         const size_t service = data.ConsumeIntegralInRange<size_t>(0, std::size(SERVICES) - 1);
         const uint16_t error =
             DOS_ERRORS[data.ConsumeIntegralInRange<size_t>(0, std::size(DOS_ERRORS) - 1)];
@@ -303,8 +303,7 @@ Faults plan_faults(FuzzedDataProvider& data, qz5test::InstallerPc& pc,
         faults.services = true;
         faults.text += "service " + std::to_string(service) + " fails with " +
                        std::to_string(error) + " after " + std::to_string(after) + "; ";
-      }
-        break;
+      } break;
     }
   }
   return faults;
@@ -360,7 +359,8 @@ void show(const std::vector<SourceFile>& first, const std::vector<SourceFile>& s
   for (const auto* files : {&first, &second}) {
     std::fprintf(stderr, "diskette:\n");
     for (const SourceFile& source : *files) {
-      std::fprintf(stderr, "  %s  %zu bytes (%02X %02X ...), attributes %02X%s, installed as \"%s\"\n",
+      std::fprintf(stderr,
+                   "  %s  %zu bytes (%02X %02X ...), attributes %02X%s, installed as \"%s\"\n",
                    source.file.path.c_str(), source.file.bytes.size(),
                    source.file.bytes.size() > 0 ? source.file.bytes[0] : 0,
                    source.file.bytes.size() > 1 ? source.file.bytes[1] : 0, source.attributes,
@@ -406,8 +406,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const std::vector<SourceFile>* media[2] = {&first, &second};
   set_attributes(pc.machine(), media);
   const Faults faults = plan_faults(data, pc, first, second);
-  const std::map<char, std::string> disks_before = {
-      {'C', qz5test::tree_snapshot(pc.medium('C'))}, {'D', qz5test::tree_snapshot(pc.medium('D'))}};
+  const std::map<char, std::string> disks_before = {{'C', qz5test::tree_snapshot(pc.medium('C'))},
+                                                    {'D', qz5test::tree_snapshot(pc.medium('D'))}};
 
   fuzzstate::restore_load_state();
   const uint64_t calls_before = pc.machine().faults.calls();
@@ -443,9 +443,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const std::string destination = absolute_destination(install_state.destination);
   const char drive = destination.empty() ? 0 : static_cast<char>(std::toupper(destination[0]));
   emu::ResolvedPath resolved;
-  const bool resolves = drive != 0 &&
-                        pc.machine().files.resolve(destination, emu::PathUse::directory,
-                                                   &resolved) == 0;
+  const bool resolves = drive != 0 && pc.machine().files.resolve(
+                                          destination, emu::PathUse::directory, &resolved) == 0;
   // The destination's names from the drive's root.
   std::vector<std::string> parts = resolved.parts;
   if (!resolved.name.empty()) parts.push_back(resolved.name);
