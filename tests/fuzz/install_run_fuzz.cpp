@@ -12,6 +12,7 @@
 // - the run ends by chaining (or trying to) or with the memory error,
 //   never by running out of keys;
 // - it makes a bounded number of DOS calls for each input byte.
+// Every drive is a medium in memory, so that no input touches a host file.
 // With QZ5_FUZZ_SHOW set, it prints what an input made (files, faults,
 // messages), for looking into a failure.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -22,25 +23,44 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bios/cp437.h"
+#include "codec/lzw.h"
 #include "codec/packed.h"
 #include "dos/dos_names.h"
 #include "dosfile/channel.h"
-#include "installer/fixture.h"
+#include "installer/install.h"
 #include "installer/install_state.h"
+#include "key_script.h"
+#include "machine.h"
+#include "media/memory_medium.h"
+#include "scripted_keys.h"
+#include "support/local_time.h"
 #include "system_state.h"
 
 namespace {
 
-using qz5test::Bytes;
-using qz5test::DiskFile;
-using qz5test::Stamp;
+using Bytes = std::vector<uint8_t>;
+using Stamp = qz5test::CalendarTime;
+using Media = std::shared_ptr<emu::MemoryMedium>;
+
+// A file as it stands on a medium: its DOS path from the root, content,
+// date and time, and read-only bit.
+struct DiskFile {
+  std::string path;
+  Bytes bytes;
+  Stamp stamp;
+  bool read_only = false;
+};
 
 constexpr uint64_t CALLS_PER_INPUT_BYTE = 64;
 constexpr uint64_t CALLS_AT_LEAST = 2048;
@@ -103,6 +123,57 @@ Stamp stamp_of(FuzzedDataProvider& data) {
           data.ConsumeIntegralInRange(0, 59),      2 * data.ConsumeIntegralInRange(0, 29)};
 }
 
+// Bytes that do not repeat much, so that they pack poorly.
+Bytes noise_bytes(size_t count, uint32_t seed) {
+  Bytes bytes(count);
+  for (uint8_t& byte : bytes) {
+    seed = seed * 1103515245U + 12345U;
+    byte = static_cast<uint8_t>(seed >> 16);
+  }
+  return bytes;
+}
+
+// A packed file's header: the magic, a raw 17-byte name field, the stamp.
+Bytes header_bytes(const char (&name_field)[17], const Stamp& stamp) {
+  Bytes header = {0x34, 0x12};
+  header.insert(header.end(), name_field, name_field + 17);
+  int year = stamp.year - 1900;
+  if (year >= 100) year -= 100;
+  for (const int part : {stamp.hour, stamp.minute, stamp.second, stamp.month, stamp.day, year}) {
+    header.push_back(static_cast<uint8_t>(part));
+  }
+  return header;
+}
+
+// Packs with the system's own packer on an emulated PC of its own, which
+// lives while the input's files are made (one machine at a time).
+class Packer {
+ public:
+  Packer() : drive_(std::make_shared<emu::MemoryMedium>("packing")) {
+    emu::MachineConfig config;
+    config.media = {{'P', {drive_}}};
+    config.current_drive = 'P';
+    machine_ = std::make_unique<emu::Machine>(config);
+  }
+
+  Bytes pack(const Bytes& header, const Bytes& content) {
+    drive_->put_file("IN.BIN", content);
+    FileChannel* input = nullptr;
+    FileChannel* output = nullptr;
+    if (channel_open('I', "P:\\IN.BIN", &input, 0x2000, 0, 0x8000) != 0) std::abort();
+    if (channel_open('O', "P:\\OUT.BIN", &output, 0x3000, 0, 0x8000) != 0) std::abort();
+    for (const uint8_t byte : header) channel_put(output, byte);
+    lzw_pack(input, output);
+    if (channel_close(output) != 0) std::abort();
+    channel_close(input);
+    return *drive_->file_bytes("OUT.BIN");
+  }
+
+ private:
+  Media drive_;
+  std::unique_ptr<emu::Machine> machine_;
+};
+
 // Content of a size the input picks: its own bytes, or bytes grown from a
 // few of them (runs that pack well, or noise that packs poorly).
 Bytes content_of(FuzzedDataProvider& data) {
@@ -111,20 +182,20 @@ Bytes content_of(FuzzedDataProvider& data) {
   const size_t size = data.ConsumeIntegralInRange<size_t>(0, LARGEST_FILE);
   const auto seed = data.ConsumeIntegral<uint32_t>();
   if (form < 0xC0) return Bytes(size, static_cast<uint8_t>(seed));
-  return qz5test::noise_bytes(size, seed);
+  return noise_bytes(size, seed);
 }
 
 // One file of a diskette, and what the run should make of it.
 struct SourceFile {
   DiskFile file;
-  uint8_t attributes = 0;  // hidden and system bits, set after placing
+  uint8_t attributes = 0;  // hidden and system bits
   bool in_subdirectory = false;
   bool known_content = false;  // plain, or packed from `content`
   Bytes content;               // what a whole installation gives
   Stamp stamp;                 // and the date and time it gets
 };
 
-SourceFile source_file(FuzzedDataProvider& data) {
+SourceFile source_file(FuzzedDataProvider& data, Packer& packer) {
   SourceFile source;
   source.file.path = file_name(data);
   source.file.stamp = stamp_of(data);
@@ -154,7 +225,7 @@ SourceFile source_file(FuzzedDataProvider& data) {
       } else {
         for (char& c : field) c = static_cast<char>(data.ConsumeIntegral<uint8_t>());
       }
-      source.file.bytes = qz5test::packed_file_raw_name(field, stored_stamp, source.content);
+      source.file.bytes = packer.pack(header_bytes(field, stored_stamp), source.content);
       source.known_content = true;
       // Cut short now and then: the stream ends early.
       if (data.ConsumeIntegral<uint8_t>() >= 0xE0) {
@@ -164,8 +235,10 @@ SourceFile source_file(FuzzedDataProvider& data) {
       break;
     }
     case 2: {  // a header with any code stream behind it
-      Bytes header = qz5test::packed_file(file_name(data), stamp_of(data), {});
-      header.resize(PACKED_HEADER_SIZE);
+      const std::string name = file_name(data);
+      char field[17] = {};
+      std::memcpy(field, name.data(), std::min<size_t>(name.size(), 16));
+      Bytes header = header_bytes(field, stamp_of(data));
       const Bytes stream = data.ConsumeBytes<uint8_t>(data.ConsumeIntegralInRange<size_t>(0, 400));
       header.insert(header.end(), stream.begin(), stream.end());
       source.file.bytes = header;
@@ -196,12 +269,12 @@ bool looks_packed(const Bytes& bytes) {
   return bytes.size() >= 2 && bytes[0] == 0x34 && bytes[1] == 0x12;
 }
 
-std::vector<SourceFile> diskette(FuzzedDataProvider& data) {
+std::vector<SourceFile> diskette(FuzzedDataProvider& data, Packer& packer) {
   std::vector<SourceFile> files;
   std::set<std::string> names;
   const int count = data.ConsumeIntegralInRange(0, 6);
   for (int i = 0; i < count; ++i) {
-    SourceFile source = source_file(data);
+    SourceFile source = source_file(data, packer);
     const std::string name = source.file.path.substr(source.in_subdirectory ? 4 : 0);
     if (creatable(name) && names.insert(upper(source.file.path)).second) {
       files.push_back(std::move(source));
@@ -257,14 +330,211 @@ const emu::Service SERVICES[] = {
 };
 const uint16_t DOS_ERRORS[] = {2, 3, 4, 5, 6, 8, 15, 19, 21, 29, 30, 31};
 
+// How a run ended.
+struct RunResult {
+  enum class End { chained, returned, exited, keys_ran_out } end = End::returned;
+  int status = 0;                     // install_run's result, or the exit status
+  std::vector<std::string> messages;  // the message row each time the run waited for a key
+  std::string output;                 // standard output
+};
+
+// The message row (row 22, columns 3 to 78) of a screen's UTF-8 rows,
+// blanks trimmed: columns are characters, not bytes.
+std::string message_row(const std::vector<std::string>& screen) {
+  const std::string& text = screen.at(21);
+  std::string span;
+  int column = 0;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    ++column;
+    if (column >= 3 && column <= 78) span += text.substr(i, length);
+    i += length;
+  }
+  const size_t first = span.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return span.substr(first, span.find_last_not_of(' ') - first + 1);
+}
+
+// Keeps the message row each time the program starts to wait for a key.
+class MessageRecorder : public emu::MachineObserver {
+ public:
+  MessageRecorder(emu::Machine& machine, RunResult& result) : machine_(machine), result_(result) {}
+  void key_wait() override {
+    result_.messages.push_back(message_row(machine_.video.screen_text()));
+  }
+
+ private:
+  emu::Machine& machine_;
+  RunResult& result_;
+};
+
+emu::MediumPath split_path(const std::string& dos_path) {
+  emu::MediumPath parts;
+  std::string part;
+  for (const char c : dos_path + "\\") {
+    if (c != '\\') {
+      part += c;
+    } else if (!part.empty()) {
+      parts.push_back(upper(part));
+      part.clear();
+    }
+  }
+  return parts;
+}
+
+// Every entry of a medium, one line each with its path first: kind, size,
+// time, attributes and a hash of the bytes.
+void snapshot_of(emu::MemoryMedium& medium, const emu::MediumPath& dir, std::string& lines) {
+  const std::vector<std::string> names = *medium.list(dir);
+  for (const std::string& name : names) {
+    const emu::EntryInfo info = medium.look_up(dir, name);
+    std::string path;
+    for (const std::string& part : dir) path += part + "/";
+    path += name;
+    lines += path + " mode " + std::to_string(static_cast<int>(info.kind)) + " size " +
+             std::to_string(info.size) + " time " + std::to_string(info.modified) + " attributes " +
+             std::to_string(info.attributes);
+    emu::MediumPath inner = dir;
+    inner.push_back(name);
+    if (info.kind == emu::EntryKind::directory) {
+      lines += "\n";
+      snapshot_of(medium, inner, lines);
+      continue;
+    }
+    std::string dos_path;
+    for (const std::string& part : inner) dos_path += (dos_path.empty() ? "" : "\\") + part;
+    const Bytes* bytes = medium.file_bytes(dos_path);
+    lines += " hash " +
+             std::to_string(std::hash<std::string_view>{}(
+                 std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()))) +
+             "\n";
+  }
+}
+
+std::string snapshot(emu::MemoryMedium& medium) {
+  std::string lines;
+  snapshot_of(medium, {}, lines);
+  return lines;
+}
+
+// The emulated PC of a run: drive A: holds the two diskettes, B: two empty
+// ones, C: and D: are hard disks; every medium is in memory.
+class Pc {
+ public:
+  Pc(const std::vector<SourceFile>& first, const std::vector<SourceFile>& second,
+     const std::vector<DiskFile>& c, const std::vector<DiskFile>& d, unsigned conventional_kb) {
+    for (const char* name : {"A1", "A2", "B1", "B2", "C", "D"}) {
+      media_[name] = std::make_shared<emu::MemoryMedium>(name);
+    }
+    place(*media_["A1"], first);
+    place(*media_["A2"], second);
+    for (const auto& [name, files] : {std::pair{"C", &c}, std::pair{"D", &d}}) {
+      for (const DiskFile& file : *files) put(*media_[name], file, 0);
+    }
+    emu::MachineConfig config;
+    config.media = {{'A', {media_["A1"], media_["A2"]}},
+                    {'B', {media_["B1"], media_["B2"]}},
+                    {'C', {media_["C"]}},
+                    {'D', {media_["D"]}}};
+    config.current_drive = 'C';
+    config.conventional_kb = conventional_kb;
+    machine_ = std::make_unique<emu::Machine>(config);
+    machine_->program.set_echo(false);
+  }
+
+  emu::Machine& machine() { return *machine_; }
+  emu::MemoryMedium& medium(char drive, size_t index = 0) {
+    const std::string name = drive == 'A' || drive == 'B'
+                                 ? std::string(1, drive) + std::to_string(index + 1)
+                                 : std::string(1, drive);
+    return *media_.at(name);
+  }
+  // Where a file of a medium is, as the fault plan names it.
+  std::filesystem::path where(char drive, size_t index, const std::string& dos_path) {
+    emu::MediumPath parts = split_path(dos_path);
+    const std::string name = parts.back();
+    parts.pop_back();
+    return medium(drive, index).where(parts, name);
+  }
+  std::string diskettes() {
+    return snapshot(*media_["A1"]) + snapshot(*media_["A2"]) + snapshot(*media_["B1"]) +
+           snapshot(*media_["B2"]);
+  }
+
+  RunResult run(const std::vector<std::string>& args, const std::string& keys) {
+    RunResult result;
+    frontend::ScriptedKeys typist(frontend::parse_key_script(keys));
+    MessageRecorder recorder(*machine_, result);
+    const emu::Observing recording(machine_->observers, recorder);
+    const emu::Observing typing(machine_->observers, typist);
+    machine_->program.set_chain_handler(
+        [](const emu::ChainRequest&) -> uint16_t { throw emu::ProgramChained{}; });
+    std::vector<const char*> argv = {"INSTALL"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
+    try {
+      result.status = install_run(static_cast<int>(argv.size() - 1), argv.data());
+      result.end = RunResult::End::returned;
+    } catch (const emu::ProgramChained&) {
+      result.end = RunResult::End::chained;
+    } catch (const emu::ProgramExit& exit) {
+      result.end = RunResult::End::exited;
+      result.status = exit.status;
+    } catch (const emu::KeysExhausted&) {
+      result.end = RunResult::End::keys_ran_out;
+    }
+    result.output = machine_->program.output();
+    return result;
+  }
+
+  // A file's bytes and stamp, by its directory's names and its own.
+  struct Found {
+    Bytes bytes;
+    Stamp stamp;
+  };
+  std::optional<Found> find(char drive, const emu::MediumPath& dir, const std::string& name) {
+    emu::MemoryMedium& disk = medium(drive);
+    const emu::EntryInfo info = disk.look_up(dir, upper(name));
+    if (info.kind != emu::EntryKind::file) return std::nullopt;
+    std::string dos_path;
+    for (const std::string& part : dir) dos_path += part + "\\";
+    return Found{*disk.file_bytes(dos_path + upper(name)), emu::calendar_time(info.modified)};
+  }
+  // The names of the files in a directory.
+  std::vector<std::string> list(char drive, const emu::MediumPath& dir) {
+    emu::MemoryMedium& disk = medium(drive);
+    std::vector<std::string> files;
+    const std::vector<std::string>* names = disk.list(dir);
+    if (names == nullptr) return files;
+    const std::vector<std::string> all = *names;
+    for (const std::string& name : all) {
+      if (disk.look_up(dir, name).kind == emu::EntryKind::file) files.push_back(name);
+    }
+    return files;
+  }
+
+ private:
+  static void put(emu::MemoryMedium& medium, const DiskFile& file, uint8_t attributes) {
+    medium.put_file(file.path, file.bytes, qz5test::local_time(file.stamp),
+                    static_cast<uint8_t>(attributes | (file.read_only ? DOS_ATTR_READ_ONLY : 0)));
+  }
+  static void place(emu::MemoryMedium& medium, const std::vector<SourceFile>& files) {
+    for (const SourceFile& source : files) put(medium, source.file, source.attributes);
+  }
+
+  std::map<std::string, Media> media_;
+  std::unique_ptr<emu::Machine> machine_;
+};
+
 struct Faults {
   bool services = false;  // a DOS service fails now and then
   std::string text;       // what was planned, for QZ5_FUZZ_SHOW
 };
 
 // Draws the faults from the input and plans them on the machine.
-Faults plan_faults(FuzzedDataProvider& data, qz5test::InstallerPc& pc,
-                   const std::vector<SourceFile>& first, const std::vector<SourceFile>& second) {
+Faults plan_faults(FuzzedDataProvider& data, Pc& pc, const std::vector<SourceFile>& first,
+                   const std::vector<SourceFile>& second) {
   Faults faults;
   emu::FaultPlan& plan = pc.machine().faults;
   // The bytes a whole run writes, so that a drive may fill anywhere in them.
@@ -290,7 +560,7 @@ Faults plan_faults(FuzzedDataProvider& data, qz5test::InstallerPc& pc,
         const SourceFile& file = files[data.ConsumeIntegralInRange<size_t>(0, files.size() - 1)];
         const auto offset =
             data.ConsumeIntegralInRange<uint32_t>(0, static_cast<uint32_t>(file.file.bytes.size()));
-        plan.fail_read_at(pc.medium('A', on_second ? 1 : 0) / file.file.path, offset);
+        plan.fail_read_at(pc.where('A', on_second ? 1 : 0, file.file.path), offset);
         faults.text += file.file.path + " bad at " + std::to_string(offset) + "; ";
         break;
       }
@@ -307,22 +577,6 @@ Faults plan_faults(FuzzedDataProvider& data, qz5test::InstallerPc& pc,
     }
   }
   return faults;
-}
-
-// Gives the diskette files their hidden and system bits through the
-// emulated DOS, each medium in turn, and leaves the first one in.
-void set_attributes(emu::Machine& machine, const std::vector<SourceFile>* media[2]) {
-  for (size_t medium = 0; medium < 2; ++medium) {
-    while (machine.files.current_medium('A') != medium) machine.files.insert_next_medium('A');
-    for (const SourceFile& source : *media[medium]) {
-      if (source.attributes == 0) continue;
-      const std::string path = "A:\\" + source.file.path;
-      uint16_t attributes = 0;
-      if (machine.files.get_attributes(path.c_str(), &attributes) != 0) continue;
-      machine.files.set_attributes(path.c_str(), attributes | source.attributes);
-    }
-  }
-  while (machine.files.current_medium('A') != 0) machine.files.insert_next_medium('A');
 }
 
 // The snapshot's lines (one per entry, its path first) that lie outside
@@ -354,8 +608,8 @@ std::string absolute_destination(const char* destination) {
 
 // With QZ5_FUZZ_SHOW set, what an input made: for looking into a failure.
 void show(const std::vector<SourceFile>& first, const std::vector<SourceFile>& second,
-          const std::vector<std::string>& args, const std::string& keys,
-          const qz5test::RunResult& result, uint64_t calls) {
+          const std::vector<std::string>& args, const std::string& keys, const RunResult& result,
+          uint64_t calls) {
   for (const auto* files : {&first, &second}) {
     std::fprintf(stderr, "diskette:\n");
     for (const SourceFile& source : *files) {
@@ -372,8 +626,8 @@ void show(const std::vector<SourceFile>& first, const std::vector<SourceFile>& s
                static_cast<int>(result.end), result.status, static_cast<unsigned long long>(calls));
   std::fprintf(stderr, "source \"%s\" destination \"%s\" cancelled %d\n", install_state.source,
                install_state.destination, install_state.cancelled);
-  for (const auto& screen : result.screens) {
-    std::fprintf(stderr, "  message: %s\n", qz5test::message_row(screen).c_str());
+  for (const std::string& message : result.messages) {
+    std::fprintf(stderr, "  message: %s\n", message.c_str());
   }
 }
 
@@ -388,30 +642,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   FuzzedDataProvider data(bytes, size);
   fuzzstate::restore_load_state();
 
-  qz5test::Layout layout;
   const auto memory_choice = data.ConsumeIntegral<uint8_t>();
   // Now and then little memory: from just above the program (41 KB) up.
-  if (memory_choice >= 0xF0) layout.conventional_kb = 42u + 8u * (memory_choice - 0xF0);
+  const unsigned conventional_kb = memory_choice >= 0xF0 ? 42u + 8u * (memory_choice - 0xF0) : 640;
   std::vector<std::string> args;
   if (data.ConsumeBool()) args.push_back(data.ConsumeRandomLengthString(40));
   const std::string keys = key_script(data);
-  const std::vector<SourceFile> first = diskette(data);
-  const std::vector<SourceFile> second = diskette(data);
-  for (const SourceFile& source : first) layout.a1.push_back(source.file);
-  for (const SourceFile& source : second) layout.a2.push_back(source.file);
-  layout.c = hard_disk(data);
-  layout.d = hard_disk(data);
+  std::vector<SourceFile> first, second;
+  {
+    Packer packer;
+    first = diskette(data, packer);
+    second = diskette(data, packer);
+  }
+  const std::vector<DiskFile> c = hard_disk(data);
+  const std::vector<DiskFile> d = hard_disk(data);
 
-  qz5test::InstallerPc pc(layout);
+  Pc pc(first, second, c, d, conventional_kb);
   const std::vector<SourceFile>* media[2] = {&first, &second};
-  set_attributes(pc.machine(), media);
   const Faults faults = plan_faults(data, pc, first, second);
-  const std::map<char, std::string> disks_before = {{'C', qz5test::tree_snapshot(pc.medium('C'))},
-                                                    {'D', qz5test::tree_snapshot(pc.medium('D'))}};
+  const std::string diskettes_before = pc.diskettes();
+  const std::map<char, std::string> disks_before = {{'C', snapshot(pc.medium('C'))},
+                                                    {'D', snapshot(pc.medium('D'))}};
 
   fuzzstate::restore_load_state();
   const uint64_t calls_before = pc.machine().faults.calls();
-  const qz5test::RunResult result = pc.run(args, keys);
+  const RunResult result = pc.run(args, keys);
   const uint64_t calls = pc.machine().faults.calls() - calls_before;
 
   if (std::getenv("QZ5_FUZZ_SHOW") != nullptr) {
@@ -431,7 +686,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   CHECK(calls <= CALLS_AT_LEAST + CALLS_PER_INPUT_BYTE * size + 8 * file_bytes / buffer);
 
   // The run ends by chaining or trying to, or with the memory error.
-  using End = qz5test::RunResult::End;
+  using End = RunResult::End;
   CHECK(result.end != End::keys_ran_out);
   if (result.end == End::exited) {
     CHECK(result.status == 0 && result.output.find(MEMORY_ERROR) != std::string::npos);
@@ -439,7 +694,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (result.end == End::returned) CHECK(result.status == -1);
 
   // Nothing outside the destination changes.
-  CHECK(result.diskettes_after == result.diskettes_before);
+  CHECK(pc.diskettes() == diskettes_before);
   const std::string destination = absolute_destination(install_state.destination);
   const char drive = destination.empty() ? 0 : static_cast<char>(std::toupper(destination[0]));
   emu::ResolvedPath resolved;
@@ -449,7 +704,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   std::vector<std::string> parts = resolved.parts;
   if (!resolved.name.empty()) parts.push_back(resolved.name);
   for (const auto& [letter, before] : disks_before) {
-    const std::string after = qz5test::tree_snapshot(pc.medium(letter));
+    const std::string after = snapshot(pc.medium(letter));
     if (letter != drive || !resolves) {
       CHECK(after == before);
       continue;
@@ -462,8 +717,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
   // What the run named as not installed; the screen shows names in UTF-8.
   std::set<std::string> named;
-  for (const auto& screen : result.screens) {
-    const std::string message = qz5test::message_row(screen);
+  for (const std::string& message : result.messages) {
     const std::string lead = "Unable to Install ";
     if (message.rfind(lead, 0) == 0 && message.size() > lead.size() + 1 && message.back() == '!') {
       named.insert(ascii_upper(message.substr(lead.size(), message.size() - lead.size() - 1)));
@@ -482,22 +736,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
   }
   std::set<std::string> earlier;
-  for (const DiskFile& file : drive == 'C' ? layout.c : layout.d) earlier.insert(upper(file.path));
+  for (const DiskFile& file : drive == 'C' ? c : d) earlier.insert(upper(file.path));
 
-  // The destination as DOS names it from the root ("C:\\QZ5\\"), and as a
-  // hard disk file's path in the layout is written ("QZ5\\").
+  // The destination as a hard disk file's path is written ("QZ5\\").
   std::string relative;
   for (const std::string& part : parts) relative += part + "\\";
-  const std::string directory = std::string(1, drive) + ":\\" + relative;
-  for (const std::string& name : pc.list(directory.substr(0, directory.size() - 1))) {
+  for (const std::string& name : pc.list(drive, parts)) {
     // Nothing the diskettes did not offer. A packed file whose header
     // cannot be read is copied as it is, and named when that fails too.
     CHECK(offered.count(upper(name)) != 0 || earlier.count(relative + upper(name)) != 0 ||
           was_named(named, name));
   }
   if (std::getenv("QZ5_FUZZ_SHOW") != nullptr) {
-    for (const std::string& name : pc.list(directory.substr(0, directory.size() - 1))) {
-      std::fprintf(stderr, "  in %s: %s\n", directory.c_str(), name.c_str());
+    for (const std::string& name : pc.list(drive, parts)) {
+      std::fprintf(stderr, "  in %s: %s\n", relative.c_str(), name.c_str());
     }
   }
   for (const auto& [name, sources] : offered) {
@@ -512,7 +764,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (looks_packed(source.file.bytes) && source.content == source.file.bytes) continue;
     // A service failure may keep the run from reaching a file without a
     // message (the scan of the diskette ends, say); what is there is whole.
-    const auto found = pc.find(directory + name);
+    const auto found = pc.find(drive, parts, name);
     if (!found) {
       CHECK(faults.services);
       continue;
