@@ -3,11 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
 #include "codec/lzw.h"
 #include "codec/rle.h"
+#include "fast_codec/fast_codec.h"
 #include "machine.h"
 #include "support/temp_dir.h"
 
@@ -29,35 +31,10 @@ Bytes text(size_t size) {
   return bytes;
 }
 
-// The helpers a hosted program lends the codec, as qz5-pack does; lent for
-// the life of one case.
-class Helpers {
- public:
-  explicit Helpers(bool lend) {
-    if (!lend) return;
-    lzw_lend_index(index_.data());
-    lzw_lend_lengths(lengths_.data());
-    lzw_lend_rows(rows_.data());
-    lzw_lend_strings(strings_.data(), LZW_STRING_BYTES, spans_.data());
-  }
-  ~Helpers() {
-    lzw_lend_index(nullptr);
-    lzw_lend_lengths(nullptr);
-    lzw_lend_rows(nullptr);
-    lzw_lend_strings(nullptr, 0, nullptr);
-  }
-
- private:
-  std::vector<uint32_t> index_ = std::vector<uint32_t>(LZW_INDEX_WORDS);
-  std::vector<uint16_t> lengths_ = std::vector<uint16_t>(LZW_TABLE_SIZE);
-  std::vector<uint16_t> rows_ = std::vector<uint16_t>(LZW_ROW_WORDS);
-  std::vector<uint8_t> strings_ = std::vector<uint8_t>(LZW_STRING_BYTES);
-  std::vector<uint32_t> spans_ = std::vector<uint32_t>(LZW_TABLE_SIZE);
-};
-
 class Disk {
  public:
-  explicit Disk(bool lend = true) : helpers_(lend) {
+  explicit Disk(bool fast = true) {
+    if (fast) fast_codec_.emplace();
     emu::MachineConfig config;
     config.drives = {{'C', {temp_.path()}}};
     machine_ = std::make_unique<emu::Machine>(config);
@@ -75,22 +52,22 @@ class Disk {
   }
 
  private:
-  Helpers helpers_;
+  std::optional<fastcodec::FastCodec> fast_codec_;
   qz5test::TempDir temp_;
   std::unique_ptr<emu::Machine> machine_;
 };
 
 constexpr size_t SIZE = 8 << 20;
 
-void pack_case(benchmark::State& state, CodecOp op, bool lend = true) {
-  Disk disk(lend);
+void pack_case(benchmark::State& state, CodecOp op, bool fast = true) {
+  Disk disk(fast);
   disk.put("IN.BIN", text(SIZE));
   for (auto _ : state) disk.run(op, "C:\\IN.BIN", "C:\\OUT.BIN");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * SIZE));
 }
 
-void expand_case(benchmark::State& state, CodecOp pack, CodecOp expand, bool lend = true) {
-  Disk disk(lend);
+void expand_case(benchmark::State& state, CodecOp pack, CodecOp expand, bool fast = true) {
+  Disk disk(fast);
   disk.put("IN.BIN", text(SIZE));
   disk.run(pack, "C:\\IN.BIN", "C:\\PACKED.BIN");
   for (auto _ : state) disk.run(expand, "C:\\PACKED.BIN", "C:\\OUT.BIN");
@@ -103,7 +80,7 @@ void BM_LzwPack(benchmark::State& state) {
 void BM_LzwExpand(benchmark::State& state) {
   expand_case(state, lzw_pack, lzw_expand);
 }
-// The codec alone, with nothing lent, as on DOS.
+// The codec's plain loops, as on DOS.
 void BM_LzwPackPlain(benchmark::State& state) {
   pack_case(state, lzw_pack, false);
 }

@@ -3,15 +3,24 @@
 # uncompress and gzip -1 / gunzip on the same files, alternating the tools
 # in every round, and prints the speed ratios and qz5-pack's peak memory.
 #
-#   bench/compare.sh [BUILD_DIR] [ROUNDS]      (default: build, 5 rounds)
+#   bench/compare.sh [BUILD_DIR] [ROUNDS] [CORPUS...]
+#       (default: build, 5 rounds, every corpus)
 #
-# The corpus is deterministic for a given machine: 24 MB of text (the Python
-# standard library's sources, then the C headers, in sorted order) and 24 MB
-# of programs from /usr/bin in sorted order, each cut to exactly 24 MB.
+# The corpora are deterministic for a given machine, each cut to its size:
+#   text         24 MB of the Python standard library's sources, sorted
+#   binary       24 MB of programs from /usr/bin, sorted
+#   headers      24 MB of C headers from /usr/include, sorted
+#   zeros        100 MB of one byte repeated
+#   alternating  100 MB of two bytes alternating
+#   random       24 MB of random bytes
+# Every run writes a fresh output file.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 rounds=${2:-5}
+shift $(($# < 2 ? $# : 2))
+corpora=("$@")
+[ ${#corpora[@]} -gt 0 ] || corpora=(text binary headers zeros alternating random)
 pack=$build/tools/qz5-pack/qz5-pack
 [ -x "$pack" ] || { echo "no $pack: build the qz5-pack target first" >&2; exit 1; }
 
@@ -27,15 +36,24 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qz5-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-size=$((24 * 1024 * 1024))
 export LC_ALL=C
-# head stops reading early: the broken pipe behind it is expected.
-{ find /usr/lib/python3* -name '*.py' -type f 2>/dev/null | sort
-  find /usr/include -type f -name '*.h' | sort; } | xargs cat 2>/dev/null | head -c $size >"$work/text.dat" || true
-find /usr/bin -maxdepth 1 -type f | sort | xargs cat 2>/dev/null | head -c $size >"$work/binary.dat" || true
-for corpus in text binary; do
-  [ "$(stat -c %s "$work/$corpus.dat")" -eq $size ] || { echo "too little $corpus for the corpus" >&2; exit 1; }
-done
+mb24=$((24 * 1024 * 1024))
+mb100=$((100 * 1024 * 1024))
+
+# Writes a corpus to stdout; head stops reading early, and the broken pipe
+# behind it is expected.
+make_corpus() {
+  case $1 in
+    text) find /usr/lib/python3* -name '*.py' -type f 2>/dev/null | sort | xargs cat 2>/dev/null | head -c $mb24 ;;
+    binary) find /usr/bin -maxdepth 1 -type f | sort | xargs cat 2>/dev/null | head -c $mb24 ;;
+    headers) find /usr/include -type f -name '*.h' | sort | xargs cat 2>/dev/null | head -c $mb24 ;;
+    zeros) head -c $mb100 /dev/zero ;;
+    alternating) yes ab | tr -d '\n' | head -c $mb100 ;;
+    random) head -c $mb24 /dev/urandom ;;
+    *) echo "no corpus $1" >&2; exit 1 ;;
+  esac
+}
+corpus_size() { case $1 in zeros|alternating) echo $mb100 ;; *) echo $mb24 ;; esac; }
 
 now() { date +%s.%N; }
 calc() { awk "BEGIN { print $1 }"; }
@@ -50,38 +68,41 @@ timed() {
 best() { sort -g | head -1; }
 peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 
-printf '%-10s %-14s %10s %10s %10s  %s\n' corpus tool "best s" "MB/s" "size" "qz5 speed-up"
-for corpus in text binary; do
+tools=(qz5_pack compress gzip qz5_unpack uncompress gunzip)
+printf '%-12s %-12s %10s %10s %10s  %s\n' corpus tool "best s" "MB/s" "size" "qz5 speed-up"
+for corpus in "${corpora[@]}"; do
   in=$work/$corpus.dat
+  { make_corpus "$corpus" || true; } >"$in"
+  [ "$(stat -c %s "$in")" -eq "$(corpus_size "$corpus")" ] || { echo "too little $corpus for the corpus" >&2; exit 1; }
   mb=$(calc "$(stat -c %s "$in") / 1048576")
   declare -A t=()
-  for tool in qz5_pack compress gzip qz5_unpack uncompress gunzip; do : >"$work/$tool.times"; done
+  for tool in "${tools[@]}"; do : >"$work/$tool.times"; done
   for ((r = 0; r < rounds; r++)); do
-    rm -f "$work/p.qz"
+    rm -f "$work/p.qz" "$work/p.Z" "$work/p.gz"
     timed "$pack" pack "$in" "$work/p.qz" --name DATA.DAT --stamp "1995-08-24 11:15:30" >>"$work/qz5_pack.times"
     timed sh -c "compress -b 12 -c '$in' >'$work/p.Z'" >>"$work/compress.times"
     timed sh -c "gzip -1 -c '$in' >'$work/p.gz'" >>"$work/gzip.times"
-    rm -rf "$work/out" && mkdir "$work/out"
+    rm -rf "$work/out" "$work/u.Z.out" "$work/u.gz.out" && mkdir "$work/out"
     timed "$pack" unpack "$work/p.qz" "$work/out" >>"$work/qz5_unpack.times"
     timed sh -c "uncompress -c '$work/p.Z' >'$work/u.Z.out'" >>"$work/uncompress.times"
     timed sh -c "gunzip -c '$work/p.gz' >'$work/u.gz.out'" >>"$work/gunzip.times"
   done
   cmp "$in" "$work/out/DATA.DAT"
   cmp "$in" "$work/u.Z.out"
-  for tool in qz5_pack compress gzip qz5_unpack uncompress gunzip; do t[$tool]=$(best <"$work/$tool.times"); done
+  for tool in "${tools[@]}"; do t[$tool]=$(best <"$work/$tool.times"); done
   declare -A sizes=([qz5_pack]=$(stat -c %s "$work/p.qz") [compress]=$(stat -c %s "$work/p.Z")
                     [gzip]=$(stat -c %s "$work/p.gz"))
-  for tool in qz5_pack compress gzip qz5_unpack uncompress gunzip; do
+  for tool in "${tools[@]}"; do
     ratio=""
     case $tool in
       compress|gzip) ratio=$(printf '%.2fx' "$(calc "${t[$tool]} / ${t[qz5_pack]}")") ;;
-      uncompress) ratio=$(printf '%.2fx' "$(calc "${t[$tool]} / ${t[qz5_unpack]}")") ;;
-      gunzip) ratio=$(printf '%.2fx' "$(calc "${t[$tool]} / ${t[qz5_unpack]}")") ;;
+      uncompress|gunzip) ratio=$(printf '%.2fx' "$(calc "${t[$tool]} / ${t[qz5_unpack]}")") ;;
     esac
-    printf '%-10s %-14s %10.3f %10.1f %10s  %s\n' "$corpus" "$tool" "${t[$tool]}" \
+    printf '%-12s %-12s %10.3f %10.1f %10s  %s\n' "$corpus" "$tool" "${t[$tool]}" \
       "$(calc "$mb / ${t[$tool]}")" "${sizes[$tool]:-}" "$ratio"
   done
   rm -rf "$work/out" && mkdir "$work/out"
   echo "$corpus: qz5-pack peak memory: pack $(peak_kb "$pack" pack "$in" "$work/m.qz" --name DATA.DAT --stamp "1995-08-24 11:15:30" --force) KB, unpack $(peak_kb "$pack" unpack "$work/p.qz" "$work/out") KB"
+  rm -f "$in" "$work/p.qz" "$work/p.Z" "$work/p.gz" "$work/m.qz" "$work/u.Z.out" "$work/u.gz.out"
   unset t sizes
 done

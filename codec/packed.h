@@ -1,10 +1,31 @@
-// The packed file: a 25-byte header, then a 12-bit LZW code stream.
+// The packed file, the one description of its stream; the codec's constants
+// point here.
 //
+// Header, 25 bytes, no padding:
 //   offset 0   2 bytes   magic 0x1234, little-endian: 34 12
 //   offset 2  17 bytes   the expanded file's name, zero-terminated, 1 to 12
 //                        characters, no drive or directory part
 //   offset 19  6 bytes   its FileStamp: hour, minute, second, month, day, year
-//   offset 25            the code stream (codec/lzw.h), to the end of the file
+//
+// Code stream, from offset 25 to the end of the file, with no length and no
+// end code: 12-bit codes, two in three bytes, most significant bits first
+//   byte 1: bits 11-4 of code 1
+//   byte 2: bits 3-0 of code 1, then bits 11-8 of code 2
+//   byte 3: bits 7-0 of code 2
+// An odd last code takes two bytes, 0 in the second's low half. A code
+// missing bytes at the end is dropped.
+//
+// A code is a slot of the string table, 4096 slots, each a string as a pair:
+// the code of the string one byte shorter (its prefix, 0xFFFF for a single
+// byte) and its last byte. A pair's home slot is ((p + s) | 0x800) squared,
+// low 16 bits, shifted right by 6, low 12 bits (p prefix, s suffix, 16-bit
+// sums). A taken home sends the pair to the end of its chain of links, then
+// 101 slots on, then one slot at a time (wrapping at 4096) to a free slot.
+// The table starts with the 256 single bytes entered in order (byte 0x61,
+// a, has code 0x090). Each miss of the packer adds (current code, byte)
+// until 3840 strings have been added; from then on the table stays fixed.
+// The expander adds the same pair one code behind. The first code is a
+// single byte's.
 #pragma once
 
 #include <cstdint>

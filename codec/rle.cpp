@@ -1,7 +1,7 @@
 // The run-length layer: two small state machines, one coded byte per step.
 #include "codec/rle.h"
 
-#include "codec/lzw_expand_step.h"
+#include "codec/lzw.h"
 #include "codec/packed.h"
 
 RleState rle_state;
@@ -65,28 +65,26 @@ int16_t rle_encode_next(FileChannel* input) {
   }
 }
 
-void rle_decode_put(FileChannel* output, uint8_t byte) {
+int16_t rle_decode_put(FileChannel* output, uint8_t byte) {
   RleState& s = rle_state;
   switch (s.state) {
     case 0:
       if (byte == RLE_ESCAPE) {
         s.state = 1;
-        return;
+        return 0;
       }
       s.last = byte;
-      channel_put(output, byte);
-      return;
+      return channel_put(output, byte);
     case 1:
-      if (byte == 0) {
-        channel_put(output, RLE_ESCAPE);
-      } else {
-        for (uint16_t i = 1; i < byte; ++i) channel_put(output, static_cast<uint8_t>(s.last));
-      }
       s.state = 0;
-      return;
+      if (byte == 0) return channel_put(output, RLE_ESCAPE);
+      for (uint16_t i = 1; i < byte; ++i) {
+        if (channel_put(output, static_cast<uint8_t>(s.last)) != 0) return -1;
+      }
+      return 0;
     default:
       packed_internal_error(1, BAD_STATE, static_cast<int16_t>(s.state));
-      return;
+      return 0;
   }
 }
 
@@ -104,7 +102,7 @@ void rle_expand(FileChannel* input, FileChannel* output) {
   while (!packed_last_error.raised) {
     int16_t byte = channel_get(input);
     if (byte < 0) return;
-    rle_decode_put(output, static_cast<uint8_t>(byte));
+    if (rle_decode_put(output, static_cast<uint8_t>(byte)) != 0) return;  // the output failed
   }
 }
 
@@ -123,8 +121,8 @@ void lzw_rle_expand(FileChannel* input, FileChannel* output) {
   rle_start();
   lzw_expand_start();
   while (!packed_last_error.raised) {
-    int16_t byte = lzw_decode_byte(input);
+    int16_t byte = lzw_decode_next(input);
     if (byte < 0) return;
-    rle_decode_put(output, static_cast<uint8_t>(byte));
+    if (rle_decode_put(output, static_cast<uint8_t>(byte)) != 0) return;  // the output failed
   }
 }

@@ -24,6 +24,7 @@ struct RleState {
 extern RleState rle_state;
 
 void rle_pack(FileChannel* input, FileChannel* output);
+// Both expansions end at the output's first failed write.
 void rle_expand(FileChannel* input, FileChannel* output);
 void lzw_rle_pack(FileChannel* input, FileChannel* output);
 void lzw_rle_expand(FileChannel* input, FileChannel* output);
@@ -31,5 +32,5 @@ void lzw_rle_expand(FileChannel* input, FileChannel* output);
 void rle_start();
 // The next coded byte of the input, or -1 when it is used up.
 int16_t rle_encode_next(FileChannel* input);
-// Decodes one coded byte onto the output.
-void rle_decode_put(FileChannel* output, uint8_t byte);
+// Decodes one coded byte onto the output; -1 once a write has failed.
+int16_t rle_decode_put(FileChannel* output, uint8_t byte);

@@ -69,21 +69,26 @@ uint16_t channel_open(uint8_t mode, const char* name, FileChannel** channel,
 
 uint16_t channel_fill(FileChannel* channel) {
   if (channel->remaining == 0) return CHANNEL_END_OF_DATA;
+  // No more than the file held at open, even if it has grown since.
+  const uint16_t asked =
+      channel->remaining < channel->buffer_size ? static_cast<uint16_t>(channel->remaining)
+                                                : channel->buffer_size;
   uint16_t moved = 0;
-  const uint16_t error = dos_read(channel->handle, channel->buffer_segment, channel->buffer_offset,
-                                  channel->buffer_size, &moved);
+  const uint16_t error =
+      dos_read(channel->handle, channel->buffer_segment, channel->buffer_offset, asked, &moved);
   if (error != 0) {
     note_error(channel, error);
     return error;
   }
   channel->count = moved;
-  channel->remaining -= moved < channel->remaining ? moved : channel->remaining;
+  channel->remaining -= moved;
   channel->position = channel->buffer_offset;
   channel->limit = static_cast<uint16_t>(channel->buffer_offset + moved);
   return moved == 0 ? CHANNEL_END_OF_DATA : 0;
 }
 
 uint16_t channel_flush(FileChannel* channel) {
+  if (channel->first_error != 0) return channel->first_error;  // the file is already short
   uint16_t moved = 0;
   const uint16_t error = dos_write(channel->handle, channel->buffer_segment, channel->buffer_offset,
                                    channel->count, &moved);
@@ -92,22 +97,22 @@ uint16_t channel_flush(FileChannel* channel) {
     channel->position = channel->buffer_offset;
     return 0;
   }
-  if (error == 0 && moved != 0) {
-    // The buffer is kept for another try, so the bytes that did go out are
-    // taken back: a later write that succeeds puts them where they belong.
-    uint32_t ignored = 0;
-    dos_seek(channel->handle, DOS_SEEK_CURRENT, static_cast<uint32_t>(-static_cast<int32_t>(moved)),
-             &ignored);
-  }
-  const uint16_t failure = error != 0 ? error : ERR_SHORT_WRITE;
-  note_error(channel, failure);
-  return failure;
+  // A failed or short write (0 bytes included) leaves a gap no later write
+  // can fill: the waiting bytes are given up, and the channel takes no more,
+  // each later put failing at once without going to DOS again.
+  note_error(channel, error != 0 ? error : ERR_SHORT_WRITE);
+  channel->count = 0;
+  channel->position = channel->buffer_offset;
+  channel->limit = channel->buffer_offset;
+  return channel->first_error;
 }
 
 uint16_t channel_close(FileChannel* channel) {
-  // A last write that fails loses bytes; that is reported before the close.
+  // A write channel reports its first failed write, this last one's or an
+  // earlier one's, before the close's own result.
   uint16_t write_error = 0;
-  if (channel->mode != 'I' && channel->count != 0) write_error = channel_flush(channel);
+  if (channel->mode != 'I' && channel->count != 0) channel_flush(channel);
+  if (channel->mode != 'I') write_error = channel->first_error;
   const uint16_t handle = channel->handle;
   clear_slot(channel);
   const uint16_t close_error = dos_close(handle);

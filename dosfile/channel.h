@@ -30,17 +30,20 @@ extern uint16_t channel_open_count;
 // creates or empties, A appends.
 uint16_t channel_open(uint8_t mode, const char* name, FileChannel** channel,
                       uint16_t buffer_segment, uint16_t buffer_offset, uint16_t buffer_size);
-// Writes the waiting bytes of a write channel and closes it. A failed last
-// write is reported with its error; the handle is closed and the slot freed
-// all the same.
+// Writes the waiting bytes of a write channel and closes it. A failed write,
+// the last or an earlier one, is reported with its error; the handle is
+// closed and the slot freed all the same.
 uint16_t channel_close(FileChannel* channel);
 // Opens an existing file for reading and writing (N creates it); no buffer.
 uint16_t channel_open_update(uint8_t mode, const char* name, FileChannel** channel);
 uint16_t channel_close_update(FileChannel* channel);
 
-// Reads the next buffer-full: 0, the DOS error, or CHANNEL_END_OF_DATA.
+// Reads the next buffer-full, no more than the file held at open: 0, the
+// DOS error, or CHANNEL_END_OF_DATA.
 uint16_t channel_fill(FileChannel* channel);
-// Writes out the waiting bytes; 0, the DOS error, or ERR_SHORT_WRITE.
+// Writes out the waiting bytes; 0, the DOS error, or ERR_SHORT_WRITE. After
+// a failure the channel keeps no bytes and fails every later flush and put
+// with its first error.
 uint16_t channel_flush(FileChannel* channel);
 
 constexpr uint16_t CHANNEL_END_OF_DATA = 0xFFFF;

@@ -83,8 +83,9 @@ void install_packed() {
     return;
   }
   lzw_expand(run.input, run.output);
-  // A damaged stream stops the expansion with the codec's report: the file
-  // is cut short like one that met a read error.
+  // A damaged stream stops the expansion with the codec's report, and a
+  // failed write at once: the file is cut short like one that met a read
+  // error.
   bool whole =
       run.input->first_error == 0 && run.output->first_error == 0 && !packed_last_error.raised;
   if (channel_close(run.output) != 0) whole = false;
@@ -94,14 +95,6 @@ void install_packed() {
     return;
   }
   stamp_output(&run.header.stamp);
-}
-
-void read_header() {
-  InstallRun& run = install_state;
-  auto* bytes = reinterpret_cast<uint8_t*>(&run.header);
-  for (uint16_t i = 0; i < PACKED_HEADER_SIZE; ++i) {
-    bytes[i] = static_cast<uint8_t>(channel_get(run.input));
-  }
 }
 
 void install_entry() {
@@ -126,7 +119,7 @@ void install_entry() {
     }
     return;
   }
-  read_header();
+  packed_read_header(run.input, &run.header);
   if (packed_is_packed(&run.header)) {
     install_packed();
     return;

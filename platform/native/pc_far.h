@@ -32,26 +32,3 @@ inline void far_write16(uint16_t segment, uint16_t offset, uint16_t value) {
                :
                : "r"(segment), "r"(static_cast<uint32_t>(offset)), "r"(value));
 }
-// Copies count bytes of the data segment to segment:offset, a byte at a
-// time through FS; offset + count stays within the segment.
-inline void far_write_bytes(uint16_t segment, uint16_t offset, const uint8_t* source,
-                            uint16_t count) {
-  asm volatile("movw %w0, %%fs" : : "r"(segment));
-  for (uint16_t i = 0; i < count; ++i) {
-    asm volatile("movb %b1, %%fs:(%k0)"
-                 :
-                 : "r"(static_cast<uint32_t>(static_cast<uint16_t>(offset + i))), "q"(source[i])
-                 : "memory");
-  }
-}
-// Copies count bytes at segment:offset to the data segment, a byte at a time
-// through FS; offset + count stays within the segment.
-inline void far_read_bytes(uint16_t segment, uint16_t offset, uint8_t* target, uint16_t count) {
-  asm volatile("movw %w0, %%fs" : : "r"(segment));
-  for (uint16_t i = 0; i < count; ++i) {
-    asm volatile("movb %%fs:(%k1), %0"
-                 : "=q"(target[i])
-                 : "r"(static_cast<uint32_t>(static_cast<uint16_t>(offset + i)))
-                 : "memory");
-  }
-}

@@ -1,11 +1,14 @@
 // A machine whose drive C is a temporary directory, and helpers that run a
-// codec operation from one file on it to another.
+// codec operation from one file on it to another; the fast codec's tests
+// share it.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -75,5 +78,22 @@ inline Bytes text_bytes(const std::string& text) {
 }
 
 // Deterministic noise, and text-like data that LZW finds strings in.
-Bytes random_bytes(size_t size, uint32_t seed);
-Bytes words(size_t size, uint32_t seed);
+inline Bytes random_bytes(size_t size, uint32_t seed) {
+  std::mt19937 generator(seed);
+  Bytes bytes(size);
+  for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(generator());
+  return bytes;
+}
+
+inline Bytes words(size_t size, uint32_t seed) {
+  static const char* const vocabulary[] = {"the ",    "packed ", "file ",  "is ",    "a ",
+                                           "header ", "and ",    "codes ", "of ",    "twelve ",
+                                           "bits\n",  "table ",  "slot ",  "chain ", "probe "};
+  std::mt19937 generator(seed);
+  Bytes bytes;
+  while (bytes.size() < size) {
+    const char* word = vocabulary[generator() % std::size(vocabulary)];
+    while (*word != 0 && bytes.size() < size) bytes.push_back(static_cast<uint8_t>(*word++));
+  }
+  return bytes;
+}

@@ -1,12 +1,10 @@
-// The string table: the single bytes' codes, chains, probing and the
-// index a hosted caller lends beside the table.
+// The string table: the single bytes' codes, chains and probing.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <vector>
 
 #include "codec/lzw.h"
-#include "codec/lzw_index.h"
 #include "codec_fixture.h"
 
 namespace {
@@ -114,35 +112,4 @@ TEST(LzwTable, CollisionsProbeFromTheChainsEndAndWrapAround) {
     EXPECT_EQ(lzw_table[c.expected].link, 0);
     EXPECT_EQ(lzw_lookup(7, 'x'), c.expected);
   }
-}
-
-// The lent index must give exactly the chain walk's code, for every pair
-// the table holds and for pairs it does not, once the table is full: lent
-// before the packing, and lent afterwards to a table already full.
-TEST_F(CodecTest, LentIndexAgreesWithTheChainWalk) {
-  std::vector<uint32_t> index(LZW_INDEX_WORDS);
-  for (uint32_t seed : {1u, 2u, 3u, 4u}) {
-    const bool lent_before = seed <= 2;
-    lzw_lend_index(lent_before ? index.data() : nullptr);
-    run(lzw_pack, seed % 2 == 1 ? words(60000, seed) : random_bytes(30000, seed));
-    if (!lent_before) lzw_lend_index(index.data());
-    int checked = 0;
-    for (uint16_t slot = 0; slot < LZW_TABLE_SIZE; ++slot) {
-      const LzwEntry& entry = lzw_table[slot];
-      ASSERT_TRUE(entry.used) << "the budget fills the table";
-      EXPECT_EQ(lzw_lookup(entry.prefix, entry.suffix), slot);
-      EXPECT_EQ(lzw_find(entry.prefix, entry.suffix), slot);
-      for (uint8_t suffix : {uint8_t(0), uint8_t(0x41), uint8_t(0xFF)}) {
-        EXPECT_EQ(lzw_find(slot, suffix), lzw_lookup(slot, suffix));
-        ++checked;
-      }
-    }
-    EXPECT_EQ(checked, 3 * 4096);
-    EXPECT_EQ(lzw_index_incomplete, 0) << seed;
-  }
-  // After a new start only the single bytes are found again.
-  lzw_table_init();
-  EXPECT_EQ(lzw_find(0x090, 'a'), -1);
-  EXPECT_EQ(lzw_find(LZW_NO_PREFIX, 'a'), 0x090);
-  lzw_lend_index(nullptr);
 }

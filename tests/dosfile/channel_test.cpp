@@ -218,16 +218,41 @@ TEST_F(Channels, CloseReportsAFailedLastWriteAndStillFreesTheSlot) {
   EXPECT_NE(open_channel('O', "NEXT.TXT"), nullptr);
 }
 
-TEST_F(Channels, AFailedFlushIsRetriedWithoutDuplicatingBytes) {
-  FileChannel* out = open_channel('O', "RETRY.BIN", 8);
-  machine->faults.limit_free_space('C', 5);
-  const std::string text = pattern_text(20);
-  put_all(out, text.substr(0, 8));
-  EXPECT_EQ(channel_put(out, 'x'), -1);  // 5 of 8 fitted
-  machine->faults.limit_free_space('C', 1000);
-  put_all(out, text.substr(8));
-  EXPECT_EQ(channel_close(out), 0);
-  EXPECT_EQ(host_text("RETRY.BIN"), text);
+// After a short write the file has a gap no later write can fill: the
+// channel gives up its bytes and takes no more, without going to DOS again,
+// even once the drive has room. A write of 0 bytes is a short write too.
+TEST_F(Channels, AShortWriteEndsTheChannelsWrites) {
+  for (const uint64_t free_space : {uint64_t(5), uint64_t(0)}) {
+    machine->faults.clear();
+    machine->faults.limit_free_space('C', free_space);
+    const std::string name = "SHORT" + std::to_string(free_space) + ".BIN";
+    FileChannel* out = open_channel('O', name.c_str(), 8);
+    const std::string text = pattern_text(20);
+    put_all(out, text.substr(0, 8));
+    EXPECT_EQ(channel_put(out, 'x'), -1) << free_space;
+    EXPECT_EQ(out->first_error, ERR_SHORT_WRITE);
+    EXPECT_EQ(out->count, 0);
+    machine->faults.limit_free_space('C', 1000);
+    machine->faults.fail_next(emu::Service::write, 29);  // a further write would meet this
+    for (char c : text.substr(8)) EXPECT_EQ(channel_put(out, static_cast<uint8_t>(c)), -1);
+    EXPECT_EQ(channel_flush(out), ERR_SHORT_WRITE);
+    const uint16_t handle = out->handle;
+    uint16_t moved = 0;
+    EXPECT_EQ(dos_write(handle, buffer_segment, 0, 0, &moved), 29) << "still waiting";
+    EXPECT_EQ(channel_close(out), ERR_SHORT_WRITE);
+    EXPECT_EQ(host_text(name), text.substr(0, free_space));
+  }
+  EXPECT_EQ(channel_open_count, 0);
+}
+
+// The file's length at open is all an input channel delivers.
+TEST_F(Channels, AFileThatGrowsAfterTheOpenGivesWhatItHeldAtTheOpen) {
+  plant("GROWS.BIN", pattern_text(10));
+  FileChannel* in = open_channel('I', "GROWS.BIN", 8);
+  plant("GROWS.BIN", pattern_text(20));
+  EXPECT_EQ(read_all(in), pattern_text(10));
+  EXPECT_EQ(in->first_error, 0);
+  channel_close(in);
 }
 
 }  // namespace

@@ -36,6 +36,11 @@ struct FieldRun {
   std::vector<std::string> messages = {};
 };
 
+// A run is named, and printed, by its name alone.
+void PrintTo(const FieldRun& run, std::ostream* out) {
+  *out << run.name;
+}
+
 const std::string TOO_LARGE = "ENTRY IS TO LARGE FOR FIELD";
 
 // Field runs driven by key scripts; every script is used up exactly.

@@ -66,46 +66,62 @@ std::vector<std::string> messages_at_waits(const RunResult& result) {
 const std::string PROMPT_1 = "Insert QZ5 Diskette #1 in Drive A: and hit a key.";
 const std::string PROMPT_2 = "Insert QZ5 Diskette #2 in Drive A: and hit a key.";
 
-TEST(InstallerFaults, FullDriveInTheMiddleOfAPlainFile) {
+// A drive that fills while the second of three files is written: that file
+// is named at once, cut short and left unstamped, and the run goes on.
+struct FullDrive {
+  const char* name;
+  DiskFile file;          // on diskette #1 between A.TXT and C.TXT
+  std::string installed;  // its name in the destination
+  size_t whole;           // its installed size, had it fitted
+  Stamp stamp;            // the stamp a finished file gets
+  uint64_t free_space;    // on C:, A.TXT's 100 bytes included
+};
+
+void PrintTo(const FullDrive& row, std::ostream* out) {
+  *out << row.name;
+}
+
+std::vector<FullDrive> full_drives() {
+  return {
+    {"InTheMiddleOfAPlainFile", {"B.DAT", plain_noise(5000, 1), STAMP}, "B.DAT", 5000, STAMP,
+     100 + 2000},
+    {"InTheMiddleOfAnExpansion",
+     {"B.PK", packed_file("B.BIN", STORED_STAMP, noise_bytes(40000, 3)), STAMP}, "B.BIN", 40000,
+     STORED_STAMP, 100 + 20000},
+    // A short stream that expands to many buffers-full, onto a drive whose
+    // first write of it moves 0 bytes.
+    {"AtTheStartOfALongExpansion",
+     {"B.PK", packed_file("B.BIN", STORED_STAMP, Bytes(200000, 0)), STAMP}, "B.BIN", 200000,
+     STORED_STAMP, 100},
+  };
+}
+
+class InstallerFullDrive : public testing::TestWithParam<FullDrive> {};
+
+TEST_P(InstallerFullDrive, NamesTheFileAndGoesOn) {
+  const FullDrive& row = GetParam();
   Layout layout;
-  const Bytes big = plain_noise(5000, 1);
-  layout.a1 = {{"A.TXT", plain_noise(100, 2), STAMP}, {"B.DAT", big, STAMP}, {"C.TXT", {}, STAMP}};
+  layout.a1 = {{"A.TXT", plain_noise(100, 2), STAMP}, row.file, {"C.TXT", {}, STAMP}};
   layout.c = {EARLIER_SETUP};
   InstallerPc pc(layout);
-  pc.machine().faults.limit_free_space('C', 100 + 2000);
+  pc.machine().faults.limit_free_space('C', row.free_space);
 
   const RunResult result = pc.run({}, "<Enter><Enter>xky");
 
-  EXPECT_EQ(messages_at_waits(result)[3], "Unable to Install B.DAT!");
+  EXPECT_EQ(messages_at_waits(result)[3], "Unable to Install " + row.installed + "!");
   EXPECT_EQ(messages_at_waits(result)[4], PROMPT_2);
   EXPECT_EQ(result.beeps, 3u);
   expect_installed(pc, "C:\\QZ5\\A.TXT", plain_noise(100, 2), STAMP);
-  expect_cut_short(pc, "C:\\QZ5\\B.DAT", big.size(), STAMP);
+  expect_cut_short(pc, "C:\\QZ5\\" + row.installed, row.whole, row.stamp);
   expect_installed(pc, "C:\\QZ5\\C.TXT", {}, STAMP);
   expect_chained_to_earlier_setup(result);
   expect_clean_end(pc, result);
 }
 
-TEST(InstallerFaults, FullDriveInTheMiddleOfAnExpansion) {
-  Layout layout;
-  const Bytes content = noise_bytes(40000, 3);
-  layout.a1 = {{"A.TXT", plain_noise(100, 2), STAMP},
-               {"B.PK", packed_file("B.BIN", STORED_STAMP, content), STAMP},
-               {"C.TXT", {}, STAMP}};
-  layout.c = {EARLIER_SETUP};
-  InstallerPc pc(layout);
-  pc.machine().faults.limit_free_space('C', 100 + 20000);
-
-  const RunResult result = pc.run({}, "<Enter><Enter>xky");
-
-  EXPECT_EQ(messages_at_waits(result)[3], "Unable to Install B.BIN!");
-  EXPECT_EQ(result.beeps, 3u);
-  expect_installed(pc, "C:\\QZ5\\A.TXT", plain_noise(100, 2), STAMP);
-  expect_cut_short(pc, "C:\\QZ5\\B.BIN", content.size(), STORED_STAMP);
-  expect_installed(pc, "C:\\QZ5\\C.TXT", {}, STAMP);
-  expect_chained_to_earlier_setup(result);
-  expect_clean_end(pc, result);
-}
+INSTANTIATE_TEST_SUITE_P(Rows, InstallerFullDrive, testing::ValuesIn(full_drives()),
+                         [](const testing::TestParamInfo<FullDrive>& row) {
+                           return std::string(row.param.name);
+                         });
 
 TEST(InstallerFaults, ReadErrorsOnADiskette) {
   Layout layout;

@@ -1,8 +1,7 @@
-// The installer's screen as drawn, the fix rules of its two fields, and the
-// screen it leaves behind for the setup program.
+// The installer's screen as drawn, and the screen it leaves behind for the
+// setup program.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -144,39 +143,6 @@ TEST(InstallerScreen, IsClearedWithTheCursorHomeAndHiddenBeforeTheChaining) {
   EXPECT_EQ(cursor.row, 0);
   EXPECT_EQ(cursor.column, 0);
   EXPECT_TRUE(cursor.hidden);
-}
-
-TEST(InstallerFixRules, SourceDrive) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"A:", "A:"}, {"b:", "b:"}, {"a", "a"}, {"X:", "A:"}, {"c", "A"}, {"", "A"}, {"1:", "A:"},
-  };
-  for (const auto& [typed, fixed] : cases) {
-    char buffer[4] = {};
-    std::strncpy(buffer, typed.c_str(), sizeof buffer - 1);
-    install_fix_source(buffer);
-    EXPECT_EQ(std::string(buffer), fixed) << typed;
-  }
-}
-
-TEST(InstallerFixRules, Destination) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"C:\\QZ5", "C:\\QZ5"},
-      {"f:\\x", "f:\\x"},
-      {"g:\\x", "C:\\x"},
-      {"D\\QZ5", "D:\\QZ5"},
-      {"E", "E:"},
-      {"", "C:"},
-      {"\\QZ5", "C:QZ5"},
-      {"d\\apps", "d:\\apps"},
-      // 31 characters typed become 32 with the colon.
-      {"D\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\EF", "D:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\EF"},
-  };
-  for (const auto& [typed, fixed] : cases) {
-    char buffer[33] = {};
-    std::strncpy(buffer, typed.c_str(), sizeof buffer - 1);
-    install_fix_destination(buffer);
-    EXPECT_EQ(std::string(buffer), fixed) << typed;
-  }
 }
 
 }  // namespace

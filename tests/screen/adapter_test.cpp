@@ -21,6 +21,11 @@ struct AdapterCase {
   uint8_t border;  // the colour-select register after setup
 };
 
+// A case is named, and printed, by its name alone.
+void PrintTo(const AdapterCase& adapter, std::ostream* out) {
+  *out << adapter.name;
+}
+
 const AdapterCase adapter_cases[] = {
     {"mono", emu::Adapter::mono, ADAPTER_MONO, 0xB000, 0, 0xFFFF, 0, 2, 0x00},
     {"cga", emu::Adapter::cga, ADAPTER_CGA, 0xB800, 0x3DA, 0, 0xFFFF, 3, 0x01},

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "chain.h"
-#include "codec/lzw.h"
+#include "fast_codec/fast_codec.h"
 #include "headless_front_end.h"
 #include "installer/install.h"
 #include "key_script.h"
@@ -26,27 +26,6 @@ std::vector<std::string> host_environment() {
   for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
   return entries;
 }
-
-// The string cache and the length table the codec's expansion may use on a
-// host, lent for the whole run: the same bytes, fewer table walks.
-class CodecHelpers {
- public:
-  CodecHelpers() {
-    lzw_lend_lengths(lengths_.data());
-    lzw_lend_strings(strings_.data(), LZW_STRING_BYTES, spans_.data());
-  }
-  ~CodecHelpers() {
-    lzw_lend_lengths(nullptr);
-    lzw_lend_strings(nullptr, 0, nullptr);
-  }
-  CodecHelpers(const CodecHelpers&) = delete;
-  CodecHelpers& operator=(const CodecHelpers&) = delete;
-
- private:
-  std::vector<uint16_t> lengths_ = std::vector<uint16_t>(LZW_TABLE_SIZE);
-  std::vector<uint8_t> strings_ = std::vector<uint8_t>(LZW_STRING_BYTES);
-  std::vector<uint32_t> spans_ = std::vector<uint32_t>(LZW_TABLE_SIZE);
-};
 
 std::unique_ptr<emu::FrontEnd> make_front_end(emu::Machine& machine, const Options& options) {
   if (options.key_script) {
@@ -140,7 +119,7 @@ int run_installer(const Options& given, const std::filesystem::path& demo) {
     } catch (const std::invalid_argument& error) {
       throw OptionsError(error.what());
     }
-    const CodecHelpers helpers;
+    const fastcodec::FastCodec fast_codec;  // the codec at a host's speed
     return run_on(*machine, options);
   } catch (const OptionsError& error) {
     std::cerr << "qz5-install: " << error.what() << "\n";

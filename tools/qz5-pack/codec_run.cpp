@@ -1,11 +1,9 @@
 #include "codec_run.h"
 
-#include <memory>
-#include <vector>
-
 #include "codec/lzw.h"
 #include "codec/packed.h"
 #include "codec/rle.h"
+#include "fast_codec/fast_codec.h"
 
 namespace qz5pack {
 
@@ -13,54 +11,11 @@ namespace {
 
 using EntryPoint = void (*)(FileChannel*, FileChannel*);
 
-// Every helper the codec may use on a host (the index, the length table, the
-// rows and the string cache), lent for one run of an entry point: the same
-// codes and bytes, fewer table walks.
-class LentHelpers {
- public:
-  LentHelpers() {
-    lzw_lend_index(index_.data());
-    lzw_lend_lengths(lengths_.data());
-    lzw_lend_rows(rows_.data());
-    lzw_lend_strings(strings_.data(), LZW_STRING_BYTES, spans_.data());
-  }
-  ~LentHelpers() {
-    lzw_lend_index(nullptr);
-    lzw_lend_lengths(nullptr);
-    lzw_lend_rows(nullptr);
-    lzw_lend_strings(nullptr, 0, nullptr);
-  }
-  LentHelpers(const LentHelpers&) = delete;
-  LentHelpers& operator=(const LentHelpers&) = delete;
-
- private:
-  std::vector<uint32_t> index_ = std::vector<uint32_t>(LZW_INDEX_WORDS);
-  std::vector<uint16_t> lengths_ = std::vector<uint16_t>(LZW_TABLE_SIZE);
-  std::vector<uint16_t> rows_ = std::vector<uint16_t>(LZW_ROW_WORDS);
-  std::vector<uint8_t> strings_ = std::vector<uint8_t>(LZW_STRING_BYTES);
-  std::vector<uint32_t> spans_ = std::vector<uint32_t>(LZW_TABLE_SIZE);
-};
-
-// What packing uses of them, lent for one run: the index and the rows. The
-// rows are left as they come, as the codec fills every word of them it reads
-// once the table is full, so the pages of rows no code needs stay untouched.
-class PackHelpers {
- public:
-  PackHelpers() {
-    lzw_lend_index(index_.data());
-    lzw_lend_rows(rows_.get());
-  }
-  ~PackHelpers() {
-    lzw_lend_index(nullptr);
-    lzw_lend_rows(nullptr);
-  }
-  PackHelpers(const PackHelpers&) = delete;
-  PackHelpers& operator=(const PackHelpers&) = delete;
-
- private:
-  std::vector<uint32_t> index_ = std::vector<uint32_t>(LZW_INDEX_WORDS);
-  std::unique_ptr<uint16_t[]> rows_ = std::make_unique_for_overwrite<uint16_t[]>(LZW_ROW_WORDS);
-};
+// The codec's fast loops, put in place when the first stream runs and kept
+// for the program's life.
+void use_fast_codec() {
+  static const fastcodec::FastCodec fast_codec;
+}
 
 }  // namespace
 
@@ -72,7 +27,7 @@ std::optional<Method> method_named(const std::string& name) {
 }
 
 void pack_stream(Method method, FileChannel* input, FileChannel* output) {
-  const PackHelpers helpers;
+  use_fast_codec();
   const EntryPoint entry = method == Method::lzw   ? lzw_pack
                            : method == Method::rle ? rle_pack
                                                    : lzw_rle_pack;
@@ -80,7 +35,7 @@ void pack_stream(Method method, FileChannel* input, FileChannel* output) {
 }
 
 void expand_stream(Method method, FileChannel* input, FileChannel* output) {
-  const LentHelpers helpers;
+  use_fast_codec();
   const EntryPoint entry = method == Method::lzw   ? lzw_expand
                            : method == Method::rle ? rle_expand
                                                    : lzw_rle_expand;

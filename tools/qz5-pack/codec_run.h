@@ -1,5 +1,5 @@
-// Runs one of the codec's entry points between two channels, with the
-// helpers a host may lend it.
+// Runs one of the codec's entry points between two channels, at the fast
+// codec's speed.
 #pragma once
 
 #include <optional>

@@ -1,0 +1,28 @@
+// The codec's speed on a host: whole-stream loops for lzw_expand and
+// lzw_pack that give the plain loops' very bytes, table and state, working
+// on the emulated PC's memory directly.
+#pragma once
+
+#include <memory>
+
+namespace fastcodec {
+
+struct PackWork;
+struct ExpandWork;
+
+// Puts the fast loops in place for its lifetime (codec/lzw.h's
+// lzw_stream_loops) and owns all the memory they use. A program creates one,
+// once; there is never more than one at a time.
+class FastCodec {
+ public:
+  FastCodec();
+  ~FastCodec();
+  FastCodec(const FastCodec&) = delete;
+  FastCodec& operator=(const FastCodec&) = delete;
+
+ private:
+  std::unique_ptr<PackWork> pack_;
+  std::unique_ptr<ExpandWork> expand_;
+};
+
+}  // namespace fastcodec

@@ -1,0 +1,344 @@
+// Packing by the rows. While the table grows, one byte at a time: a find is
+// two loads, and a miss writes the code, inserts the pair into the table
+// and its row. Once the table is full, no insertion is left, and the
+// strings that start at any one place are the same whatever came before
+// that place; so a round of the input is cut into lanes parsed side by side,
+// each from a fresh string at its start, with no branch the data decides:
+// the loads of one lane wait on each other, not on the other lanes'. Each
+// lane but the last is then parsed on into the next one until one of its
+// strings starts where a string of the next lane starts: from there the two
+// parses are the same, and the next lane's codes follow. Where strings are
+// too long for the lanes to join, one parse follows them along chains of
+// codes that only one string extends, comparing eight bytes at a time. The
+// codes gather in arrays and go out two at a time as three bytes.
+#include <cstring>
+
+#include "work.h"
+
+namespace fastcodec {
+
+namespace {
+
+constexpr uint16_t GROUP = 8;           // lanes parsed in one loop
+constexpr uint16_t SHORTEST_LANE = 32;  // shorter ones go as one lane
+// After a round whose lanes did not join, the parse along chains goes on a
+// block at a time until a block's strings are short (under 64 bytes each on
+// the average); then the lanes are tried again.
+constexpr uint32_t CHAIN_BLOCK = 4096;
+constexpr uint32_t SHORT_BLOCK_CODES = CHAIN_BLOCK / 64;
+static_assert(LANES % GROUP == 0, "the lanes go a group at a time");
+
+// At most CHUNK codes as the code writer would put them (the low 12 bits of
+// each word): a code that completes a half-byte first, then two codes at a
+// time as three bytes. They go straight into the output buffer when it has
+// room for all; else what fits goes there and the rest by channel_put,
+// which writes the buffer out.
+void put_chunk(FileChannel* output, const uint16_t* codes, uint16_t count) {
+  uint8_t local[CHUNK * 3 / 2 + 1];
+  uint8_t* const at = near(output->buffer_segment, output->position);
+  const auto room = static_cast<uint16_t>(output->limit - output->position);
+  uint8_t* const bytes = room >= sizeof local ? at : local;
+  uint8_t* out = bytes;
+  const uint16_t* code = codes;
+  const uint16_t* const end = codes + count;
+  uint16_t pending = lzw_write_pending;
+  if (code != end && pending != LZW_NO_HALF_BYTE) {
+    const uint16_t first = *code++;
+    *out++ = static_cast<uint8_t>((pending << 4) | ((first >> 8) & 0x0F));
+    *out++ = static_cast<uint8_t>(first);
+    pending = LZW_NO_HALF_BYTE;
+  }
+  for (; end - code >= 2; code += 2, out += 3) {
+    out[0] = static_cast<uint8_t>(code[0] >> 4);
+    out[1] = static_cast<uint8_t>((code[0] << 4) | ((code[1] >> 8) & 0x0F));
+    out[2] = static_cast<uint8_t>(code[1]);
+  }
+  if (code != end) {
+    *out++ = static_cast<uint8_t>(*code >> 4);
+    pending = *code & 0x0F;
+  }
+  lzw_write_pending = pending;
+  const auto size = static_cast<uint16_t>(out - bytes);
+  const uint16_t direct = size < room ? size : room;
+  if (bytes == local) std::memcpy(at, local, direct);
+  output->position = static_cast<uint16_t>(output->position + direct);
+  output->count = static_cast<uint16_t>(output->count + direct);
+  for (uint16_t k = direct; k < size; ++k) channel_put(output, bytes[k]);
+}
+
+void put_codes(FileChannel* output, const uint16_t* codes, uint32_t count) {
+  for (uint32_t done = 0; done < count; done += CHUNK) {
+    const uint32_t left = count - done;
+    put_chunk(output, codes + done, static_cast<uint16_t>(left < CHUNK ? left : CHUNK));
+  }
+}
+
+// The rows of a table just started: row 0 holds each byte's own code,
+// marked, and no code has a row of its own yet.
+void start_rows(PackWork& work) {
+  uint16_t* const words = work.words;
+  std::memset(words + ROW_OF, 0, 2 * LZW_TABLE_SIZE * sizeof(uint16_t));
+  for (uint16_t byte = 0; byte < 256; ++byte) {
+    const auto code = static_cast<uint16_t>(lzw_lookup(LZW_NO_PREFIX, static_cast<uint8_t>(byte)));
+    words[byte] = static_cast<uint16_t>(ENDS | code);
+    words[LENGTHS + code] = 1;
+  }
+  work.next_row = 1;
+  work.code_count = 0;
+  work.chains_ready = false;
+}
+
+// Enters the pair the table just stored in slot into the rows.
+void note_pair(PackWork& work, uint16_t prefix, uint8_t suffix, uint16_t slot) {
+  uint16_t* const words = work.words;
+  uint16_t row = words[ROW_OF + prefix];
+  if (row == 0) {
+    row = work.next_row++;
+    words[ROW_OF + prefix] = row;
+    words[ROW_OF + ENDS + prefix] = row;
+    std::memcpy(words + row * 256u, words, 256 * sizeof(uint16_t));
+  }
+  words[row * 256u + suffix] = slot;
+  words[LENGTHS + slot] = static_cast<uint16_t>(words[LENGTHS + prefix] + 1);
+}
+
+void gather(PackWork& work, FileChannel* output, uint16_t code) {
+  work.codes[work.code_count++] = code;
+  if (work.code_count == CHUNK) {
+    put_chunk(output, work.codes, CHUNK);
+    work.code_count = 0;
+  }
+}
+
+// The bytes while the table has room, from at: gives where the room ran out
+// or end.
+const uint8_t* pack_growing(PackWork& work, FileChannel* output, const uint8_t* at,
+                            const uint8_t* end, uint16_t& current) {
+  const uint16_t* const words = work.words;
+  uint16_t code = current;
+  uint16_t& budget = lzw_compression.budget;
+  for (; at != end && budget != 0; ++at) {
+    const uint16_t next = row_find(words, code, *at);
+    if ((next & ENDS) == 0) {
+      code = next;
+      continue;
+    }
+    gather(work, output, code);
+    note_pair(work, code, *at, lzw_insert(code, *at));
+    --budget;
+    code = static_cast<uint16_t>(next & CODE_MASK);
+  }
+  put_codes(output, work.codes, work.code_count);
+  work.code_count = 0;
+  current = code;
+  return at;
+}
+
+// One byte by the rows, with a branch; true when it ends the string.
+inline bool step(const uint16_t* words, Lane& lane, uint8_t byte) {
+  const uint16_t next = row_find(words, lane.current, byte);
+  const bool ends = (next & ENDS) != 0;
+  if (ends) lane.codes[lane.count++] = static_cast<uint16_t>(lane.current);
+  lane.current = next;
+  return ends;
+}
+
+// The lanes of a group from their second byte to their length, with no
+// branch: each lane's string is stored as a code whether or not the byte
+// ends it, and counted only when it does. The strings and counts stay in
+// registers.
+inline void parse_group(const uint16_t* words, const uint8_t (*bytes)[LANE], Lane* lanes,
+                        uint16_t length) {
+  size_t current[GROUP], count[GROUP];
+  for (uint16_t k = 0; k < GROUP; ++k) {
+    current[k] = lanes[k].current;
+    count[k] = lanes[k].count;
+  }
+  for (size_t i = 1; i < length; ++i) {
+#pragma GCC unroll 16
+    for (uint16_t k = 0; k < GROUP; ++k) {
+      const size_t row = words[size_t(ROW_OF) + current[k]];
+      const size_t next = words[row << 8 | bytes[k][i]];
+      lanes[k].codes[count[k]] = static_cast<uint16_t>(current[k]);
+      count[k] += next / ENDS;
+      current[k] = next;
+    }
+  }
+  for (uint16_t k = 0; k < GROUP; ++k) {
+    lanes[k].current = static_cast<uint32_t>(current[k]);
+    lanes[k].count = static_cast<uint32_t>(count[k]);
+  }
+}
+
+// Parses a lane on into the bytes of the next lane. Gives the index of the
+// next lane's first code to keep once a string of this lane starts where one
+// of the next starts, or -1 when the next lane's bytes end first.
+int32_t join(const uint16_t* words, Lane& lane, const Lane& next, const uint8_t* bytes,
+             uint16_t length) {
+  const uint16_t* const lengths = words + LENGTHS;
+  uint32_t kept = 0, start = 0;  // the next lane's string kept-th starts at start
+  for (uint32_t at = 0; at != length; ++at) {
+    if (!step(words, lane, bytes[at])) continue;
+    while (kept < next.count && start < at) start += lengths[next.codes[kept++] & CODE_MASK];
+    if (start == at) return static_cast<int32_t>(kept);
+  }
+  return -1;
+}
+
+// One round of LANES lanes of length bytes (at most LANE) from at. Gives
+// where the parse stopped, the round's end unless a lane could not be
+// joined to the next, and leaves the string in progress there in current.
+const uint8_t* round(PackWork& work, FileChannel* output, const uint8_t* at, uint16_t length,
+                     uint16_t& current) {
+  const uint16_t* const words = work.words;
+  Lane* const lanes = work.lanes;
+  for (uint16_t j = 0; j < LANES; ++j) std::memcpy(work.bytes[j], at + j * length, length);
+  lanes[0].current = current;
+  lanes[0].count = 0;
+  step(words, lanes[0], work.bytes[0][0]);
+  for (uint16_t j = 1; j < LANES; ++j) {
+    lanes[j].current = words[work.bytes[j][0]];  // row 0: the byte's own code, marked
+    lanes[j].count = 0;
+  }
+  for (uint16_t g = 0; g < LANES; g = static_cast<uint16_t>(g + GROUP))
+    parse_group(words, work.bytes + g, lanes + g, length);
+  uint32_t keep = 0;  // the first code of this lane to go out
+  for (uint16_t j = 0; j + 1 < LANES; ++j) {
+    const int32_t next = join(words, lanes[j], lanes[j + 1], work.bytes[j + 1], length);
+    put_codes(output, lanes[j].codes + keep, lanes[j].count - keep);
+    if (next < 0) {
+      current = static_cast<uint16_t>(lanes[j].current & CODE_MASK);
+      return at + (j + 2) * length;
+    }
+    keep = static_cast<uint32_t>(next);
+  }
+  const Lane& last = lanes[LANES - 1];
+  put_codes(output, last.codes + keep, last.count - keep);
+  current = static_cast<uint16_t>(last.current & CODE_MASK);
+  return at + LANES * length;
+}
+
+// The chains of the full table: from each code that only one string
+// extends, and whose prefix does not, down to a code extended by none or by
+// several.
+void build_chains(PackWork& work) {
+  Chains& chains = work.chains;
+  uint16_t children[LZW_TABLE_SIZE] = {};
+  uint16_t only[LZW_TABLE_SIZE];
+  for (uint16_t slot = 0; slot < LZW_TABLE_SIZE; ++slot) {
+    const LzwEntry& entry = lzw_table[slot];
+    if (!entry.used || entry.prefix == LZW_NO_PREFIX) continue;
+    ++children[entry.prefix];
+    only[entry.prefix] = slot;
+  }
+  std::memset(chains.at, 0, sizeof chains.at);
+  std::memset(chains.end, 0, sizeof chains.end);
+  uint16_t next = 0;
+  for (uint16_t head = 0; head < LZW_TABLE_SIZE; ++head) {
+    const uint16_t prefix = lzw_table[head].prefix;
+    if (children[head] != 1 || (prefix != LZW_NO_PREFIX && children[prefix] == 1)) continue;
+    const uint16_t first = next;
+    for (uint16_t code = head; children[code] == 1; code = only[code]) {
+      chains.at[code] = next;
+      chains.bytes[next] = lzw_table[only[code]].suffix;
+      chains.codes[next++] = only[code];
+    }
+    chains.end[head] = next;
+    for (uint16_t k = first; k + 1 < next; ++k) chains.end[chains.codes[k]] = next;
+  }
+  work.chains_ready = true;
+}
+
+// How many of the first count bytes of a and b are equal.
+inline size_t equal_bytes(const uint8_t* a, const uint8_t* b, size_t count) {
+  size_t k = 0;
+  for (; count - k >= 8; k += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + k, 8);
+    std::memcpy(&y, b + k, 8);
+    if (x != y) return k + static_cast<size_t>(__builtin_ctzll(x ^ y) / 8);
+  }
+  while (k != count && a[k] == b[k]) ++k;
+  return k;
+}
+
+// The bytes from at to end in one parse: along a chain as far as the input
+// follows it, else a byte at a time. With the lanes waiting, it gives up
+// after a block of short strings, and gives where it stopped.
+const uint8_t* pack_along_chains(PackWork& work, FileChannel* output, const uint8_t* at,
+                                 const uint8_t* end, uint16_t& current, bool lanes_waiting) {
+  const Chains& chains = work.chains;
+  Lane& lane = work.lanes[0];
+  lane.current = current;
+  lane.count = 0;
+  const uint8_t* block_end = at;
+  uint32_t block_codes = 0;
+  while (at != end) {
+    if (at >= block_end) {
+      if (lanes_waiting && block_codes > SHORT_BLOCK_CODES) break;
+      block_end = static_cast<size_t>(end - at) < CHAIN_BLOCK ? end : at + CHAIN_BLOCK;
+      block_codes = 0;
+    }
+    const uint32_t code = lane.current & CODE_MASK;
+    const uint32_t from = chains.at[code];
+    const uint32_t chain = chains.end[code] - from;
+    if (chain >= 8) {
+      const size_t room = static_cast<size_t>(end - at);
+      const size_t followed = equal_bytes(at, chains.bytes + from, chain < room ? chain : room);
+      if (followed != 0) {
+        lane.current = chains.codes[from + followed - 1];
+        at += followed;
+        continue;
+      }
+    }
+    block_codes += step(work.words, lane, *at++);
+    if (lane.count == LANE) {
+      put_codes(output, lane.codes, lane.count);
+      lane.count = 0;
+    }
+  }
+  put_codes(output, lane.codes, lane.count);
+  current = static_cast<uint16_t>(lane.current & CODE_MASK);
+  return at;
+}
+
+// The bytes from at to end with the table full: rounds while they have
+// lanes long enough, each round whose lanes did not join followed by a
+// parse along chains for as long as the strings stay long; then the rest
+// along chains.
+void pack_full(PackWork& work, FileChannel* output, const uint8_t* at, const uint8_t* end,
+               uint16_t& current) {
+  if (!work.chains_ready) build_chains(work);
+  for (;;) {
+    const auto length = static_cast<uint16_t>((end - at) / LANES);
+    if (length < SHORTEST_LANE) break;
+    const uint16_t lane = length < LANE ? length : LANE;
+    const uint8_t* const whole = at + LANES * lane;
+    at = round(work, output, at, lane, current);
+    if (at != whole) at = pack_along_chains(work, output, at, end, current, true);
+  }
+  pack_along_chains(work, output, at, end, current, false);
+}
+
+}  // namespace
+
+// lzw_pack's loop, after its start: a buffer-full of the input at a time.
+void pack_stream(PackWork& work, FileChannel* input, FileChannel* output) {
+  start_rows(work);
+  const int16_t first = channel_get(input);
+  if (first >= 0) {
+    lzw_encode_next(output, static_cast<uint8_t>(first));  // the first byte's code
+    uint16_t current = lzw_compression.current;
+    do {
+      const uint8_t* at = near(input->buffer_segment, input->position);
+      const uint8_t* const end = at + (input->limit - input->position);
+      if (lzw_compression.budget != 0) at = pack_growing(work, output, at, end, current);
+      if (at != end) pack_full(work, output, at, end, current);
+      input->position = input->limit;
+    } while (channel_fill(input) == 0);
+    lzw_compression.current = current;
+  }
+  lzw_finish(output);
+}
+
+}  // namespace fastcodec

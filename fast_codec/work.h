@@ -1,0 +1,92 @@
+// Inside the fast codec: the memory of its two loops, and the emulated PC's
+// far memory as plain pointers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "codec/lzw.h"
+#include "pc_far.h"
+
+namespace fastcodec {
+
+// The bytes of a channel's buffer from offset on.
+inline uint8_t* near(uint16_t segment, uint16_t offset) {
+  return pc_memory + far_linear(segment, offset);
+}
+
+// Packing finds each (code, byte) in rows: every code that some string
+// extends gets a row of 256 words, one for each byte, and every other code
+// shares row 0. A word is the code of the longer string or, when the table
+// holds none, ENDS plus the byte's own code: the byte ends the string and
+// starts the next. A find is two loads. The rows grow with the table.
+constexpr uint32_t ENDS = 0x1000;
+constexpr uint32_t CODE_MASK = LZW_TABLE_SIZE - 1;  // a code without the mark
+constexpr uint32_t ROWS = uint32_t(LZW_FREE_SLOTS) + 1;
+// One array, so that a find needs one base: the rows; then each code's row
+// number, kept for the code and for the code marked with ENDS; then each
+// code's string length.
+constexpr uint32_t ROW_OF = ROWS * 256;
+constexpr uint32_t LENGTHS = ROW_OF + 2 * uint32_t(LZW_TABLE_SIZE);
+constexpr uint32_t PACK_WORDS = LENGTHS + LZW_TABLE_SIZE;
+
+// The word of code's row (code perhaps marked) for byte.
+inline uint16_t row_find(const uint16_t* words, uint32_t code, uint32_t byte) {
+  return words[uint32_t(words[ROW_OF + code]) << 8 | byte];
+}
+
+// Once the table is full, a round of the input is cut into LANES lanes of
+// at most LANE bytes, parsed side by side (pack.cpp).
+constexpr uint16_t LANES = 16;
+constexpr uint16_t LANE = 1024;
+constexpr uint16_t CHUNK = 512;  // codes gathered before they go out
+
+struct Lane {
+  uint32_t current;  // the string in progress, perhaps marked
+  uint32_t count;
+  uint16_t codes[2 * LANE];  // the codes it ended, each perhaps marked
+};
+
+// With the table full, long strings are followed along chains: a run of
+// codes each of which only one string extends (runs of one byte, or of a
+// few repeated). A chain's bytes and codes lie side by side; a code on one
+// has the chain's rest from chain_at to chain_end, any other code none.
+struct Chains {
+  uint8_t bytes[LZW_TABLE_SIZE];
+  uint16_t codes[LZW_TABLE_SIZE];
+  uint16_t at[LZW_TABLE_SIZE];
+  uint16_t end[LZW_TABLE_SIZE];
+};
+
+struct PackWork {
+  uint16_t words[PACK_WORDS];  // only what the stream has filled is read
+  uint16_t next_row;
+  bool chains_ready;
+  Chains chains;
+  uint8_t bytes[LANES][LANE];  // each lane's bytes in a row of its own
+  Lane lanes[LANES];
+  uint16_t codes[CHUNK];  // codes gathered before the table is full
+  uint16_t code_count;
+};
+
+// Expansion copies each string out of a cache of the table's strings. A
+// slot's span is (offset << 12) | length of its string in the cache, or 0
+// when it is not cached: a free slot, one filled when the cache was full, or
+// one whose prefix was not cached. A filled slot never changes, so a cached
+// string stays right whatever a damaged stream holds.
+constexpr uint32_t STRING_BYTES = 1u << 20;
+constexpr uint32_t SPAN_LENGTH = 0xFFF;
+// Bytes behind the last string that stay readable, so that a short string
+// can be copied as this many.
+constexpr uint32_t STRING_SLACK = 16;
+
+struct ExpandWork {
+  uint8_t bytes[STRING_BYTES];
+  uint32_t spans[LZW_TABLE_SIZE];
+  uint32_t end;  // bytes of the cache in use
+};
+
+void pack_stream(PackWork& work, FileChannel* input, FileChannel* output);
+void expand_stream(ExpandWork& work, FileChannel* input, FileChannel* output);
+
+}  // namespace fastcodec

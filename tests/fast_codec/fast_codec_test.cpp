@@ -1,0 +1,160 @@
+// The fast codec changes no byte: for every input, buffer size and drive,
+// packing gives the plain loop's stream, and expanding a stream, good or
+// damaged, gives the plain loop's bytes, report, stack and table.
+#include "fast_codec/fast_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "codec/codec_fixture.h"
+
+namespace {
+
+Bytes alternating(size_t size) {
+  Bytes bytes(size);
+  for (size_t i = 0; i < size; ++i) bytes[i] = i % 2 == 0 ? 'a' : 'b';
+  return bytes;
+}
+
+struct Input {
+  std::string name;
+  Bytes bytes;
+};
+
+std::vector<Input> inputs() {
+  Bytes all(256);
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
+  Bytes runs;
+  for (int i = 0; i < 40; ++i) runs.insert(runs.end(), 1000 + i * 377, static_cast<uint8_t>(i * 7));
+  return {{"empty", {}},
+          {"one byte", {0x61}},
+          {"all byte values", all},
+          {"noise 5000", random_bytes(5000, 1)},
+          {"noise 200000", random_bytes(200000, 2)},
+          {"words 300000", words(300000, 3)},
+          // Strings too long for the lanes to join, and for the string cache.
+          {"2000000 times z", Bytes(2'000'000, 'z')},
+          {"alternating 1000000", alternating(1'000'000)},
+          {"runs", runs}};
+}
+
+// Code streams of every kind: a loop in the table, free codes, free first
+// codes, prefixes filled late, and tables that fill and go on fixed.
+std::vector<Input> damaged_streams() {
+  std::vector<Input> streams = {{"loop", {0x09, 0x00, 0x0D, 0x3A, 0x72, 0x3C, 0x00, 0xD0}}};
+  for (uint32_t seed = 1; seed <= 30; ++seed)
+    streams.push_back({"noise " + std::to_string(seed), random_bytes(500 + seed * 211, seed)});
+  for (uint32_t seed = 61; seed <= 64; ++seed)
+    streams.push_back({"long noise " + std::to_string(seed), random_bytes(40000, seed)});
+  return streams;
+}
+
+// Buffers that cross every place of a code pair, and the installer's.
+constexpr uint16_t BUFFER_SIZES[] = {7, 8, 13, 1001, 32760};
+
+// What an operation left: the output file, and the codec's state.
+struct Outcome {
+  Bytes bytes;
+  bool raised = false;
+  uint16_t stack_count = 0;
+  std::vector<uint16_t> prefixes;
+  bool operator==(const Outcome&) const = default;
+};
+
+class FastCodecTest : public CodecTest {
+ protected:
+  // Runs op from the bytes to C:\OUT.BIN, plain or fast, on a drive with
+  // free_space bytes left when one is given.
+  Outcome run_op(CodecOp op, const Bytes& input, uint16_t buffer_size, bool fast,
+                 std::optional<uint64_t> free_space = std::nullopt) {
+    std::optional<fastcodec::FastCodec> fast_codec;
+    if (fast) fast_codec.emplace();
+    std::filesystem::remove(temp / "OUT.BIN");  // its room would come free
+    machine->faults.clear();
+    if (free_space) machine->faults.limit_free_space('C', *free_space);
+    FileChannel* in = open_input(input, buffer_size);
+    FileChannel* out = open_output(buffer_size);
+    op(in, out);
+    Outcome outcome;
+    outcome.raised = packed_last_error.raised;
+    outcome.stack_count = lzw_expansion.stack_count;
+    for (const LzwEntry& entry : lzw_table) outcome.prefixes.push_back(entry.prefix);
+    outcome.bytes = close_all();
+    return outcome;
+  }
+};
+
+TEST_F(FastCodecTest, PacksAndExpandsAsThePlainLoops) {
+  for (const Input& input : inputs()) {
+    for (const uint16_t buffer_size : BUFFER_SIZES) {
+      if (buffer_size < 1000 && input.bytes.size() > 500'000) continue;  // slow, and said by the others
+      const std::string where = input.name + ", buffers of " + std::to_string(buffer_size);
+      const Outcome packed = run_op(lzw_pack, input.bytes, buffer_size, false);
+      EXPECT_EQ(run_op(lzw_pack, input.bytes, buffer_size, true), packed) << where;
+      const Outcome expanded = run_op(lzw_expand, packed.bytes, buffer_size, false);
+      EXPECT_EQ(expanded.bytes, input.bytes) << where;
+      EXPECT_EQ(run_op(lzw_expand, packed.bytes, buffer_size, true), expanded) << where;
+    }
+  }
+}
+
+TEST_F(FastCodecTest, ExpandsDamagedStreamsAsThePlainLoop) {
+  int raised = 0;
+  for (const Input& stream : damaged_streams()) {
+    for (const uint16_t buffer_size : BUFFER_SIZES) {
+      const Outcome plain = run_op(lzw_expand, stream.bytes, buffer_size, false);
+      raised += plain.raised;
+      EXPECT_EQ(run_op(lzw_expand, stream.bytes, buffer_size, true), plain)
+          << stream.name << ", buffers of " << buffer_size;
+    }
+  }
+  EXPECT_GT(raised, 0);  // some of them loop and end with the report
+}
+
+TEST_F(FastCodecTest, StopsAtTheFirstFailedWriteAsThePlainLoops) {
+  // A drive that fills at byte 0, inside the first buffer-full and behind
+  // several: the same bytes reach the file, and the same state is left.
+  const Bytes input = words(300000, 7);
+  const Bytes stream = run_op(lzw_pack, input, 32760, false).bytes;
+  for (const uint64_t free_space : {uint64_t(0), uint64_t(500), uint64_t(70000)}) {
+    for (const uint16_t buffer_size : {uint16_t(13), uint16_t(1001), uint16_t(32760)}) {
+      const std::string where =
+          std::to_string(free_space) + " bytes free, buffers of " + std::to_string(buffer_size);
+      const Outcome expanded = run_op(lzw_expand, stream, buffer_size, false, free_space);
+      EXPECT_EQ(expanded.bytes.size(), free_space) << where;
+      EXPECT_EQ(run_op(lzw_expand, stream, buffer_size, true, free_space), expanded) << where;
+      const Outcome packed = run_op(lzw_pack, input, buffer_size, false, free_space);
+      EXPECT_EQ(run_op(lzw_pack, input, buffer_size, true, free_space), packed) << where;
+    }
+  }
+}
+
+TEST_F(FastCodecTest, ExpansionWritesNothingPastTheOutputBuffer) {
+  const Bytes input = words(300000, 5);
+  const Bytes stream = run_op(lzw_pack, input, 32760, false).bytes;
+  for (const uint16_t buffer_size : {uint16_t(20), uint16_t(1001), uint16_t(32760)}) {
+    // The 64 bytes behind the output buffer belong to someone else.
+    for (uint16_t i = 0; i < 64; ++i)
+      far_write8(OUTPUT_SEGMENT, static_cast<uint16_t>(buffer_size + i),
+                 static_cast<uint8_t>(0xA5 ^ i));
+    EXPECT_EQ(run_op(lzw_expand, stream, buffer_size, true).bytes, input);
+    for (uint16_t i = 0; i < 64; ++i)
+      EXPECT_EQ(far_read8(OUTPUT_SEGMENT, static_cast<uint16_t>(buffer_size + i)), 0xA5 ^ i)
+          << buffer_size;
+  }
+}
+
+TEST_F(FastCodecTest, PutsThePlainLoopsBackWhenItGoes) {
+  {
+    const fastcodec::FastCodec fast_codec;
+    EXPECT_NE(lzw_stream_loops.expand, nullptr);
+    EXPECT_NE(lzw_stream_loops.pack, nullptr);
+  }
+  EXPECT_EQ(lzw_stream_loops.expand, nullptr);
+  EXPECT_EQ(lzw_stream_loops.pack, nullptr);
+}
+
+}  // namespace
