@@ -39,7 +39,7 @@ void check_entries(const qz5pack::Manifest& manifest) {
   if (manifest.format) check(qz5pack::is_floppy_format(*manifest.format));
   int previous_line = 0;
   for (const qz5pack::ManifestFile& file : manifest.files) {
-    check(file.line > previous_line);
+    check(file.line >= previous_line);  // a folder source gives several of one line
     previous_line = file.line;
     check(file.diskette >= 1 && file.diskette <= 99);
     check(file.source.is_absolute());

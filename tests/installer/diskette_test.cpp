@@ -1,6 +1,6 @@
-// How one diskette's files are taken when reading them fails: a file that
-// DOS opened but that cannot be read is named as not installed, never
-// copied as it is.
+// How one diskette's files are taken when opening them fails: a file whose
+// input channel cannot be opened is named as not installed, never copied
+// as it is.
 #include <gtest/gtest.h>
 
 #include "dosfile/channel.h"
@@ -24,12 +24,12 @@ void PrintTo(const OpeningFault& fault, std::ostream* out) {
 
 class InstallerDisketteOpening : public testing::TestWithParam<OpeningFault> {};
 
-// A packed file's input channel opens, then its first seek or read fails
-// once (the installation run's fuzz target found both): the open failed,
-// the file counted as plain, and the copy that followed read it whole, so
-// the packed file was installed unexpanded under its diskette name with no
-// message.
-TEST_P(InstallerDisketteOpening, FileThatCannotBeReadIsNamedNotCopied) {
+// The open of a packed file's input channel fails once: DOS refuses it, or
+// the seek that measures the file or the first read fails (the
+// installation run's fuzz target found all three). The file used to count
+// as plain, and the copy that followed read it whole, so the packed file
+// was installed unexpanded under its diskette name with no message.
+TEST_P(InstallerDisketteOpening, FileThatCannotBeOpenedIsNamedNotCopied) {
   Layout layout;
   layout.a1 = {{"A.PK", packed_file("A.BIN", STORED_STAMP, text_bytes("packed content")), STAMP},
                {"B.TXT", text_bytes("plain content"), STAMP}};
@@ -55,8 +55,9 @@ TEST_P(InstallerDisketteOpening, FileThatCannotBeReadIsNamedNotCopied) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, InstallerDisketteOpening,
-                         testing::Values(OpeningFault{"FirstRead", emu::Service::read, 30},
-                                         OpeningFault{"MeasuringSeek", emu::Service::seek, 30}),
+                         testing::Values(OpeningFault{"OpenRefused", emu::Service::open, 4},
+                                         OpeningFault{"MeasuringSeek", emu::Service::seek, 30},
+                                         OpeningFault{"FirstRead", emu::Service::read, 30}),
                          [](const testing::TestParamInfo<OpeningFault>& fault) {
                            return std::string(fault.param.name);
                          });
