@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "codec/packed.h"
+#include "diskette_view.h"
 #include "progress.h"
 #include "stamp.h"
 #include "stored_name.h"
@@ -57,9 +58,19 @@ void fail_on_codec_error(const fs::path& file) {
   if (!text.empty()) throw ToolError(file.string() + ": damaged stream: " + text);
 }
 
+// Refuses an input DOS could not hold, before anything is written.
+void refuse_too_large(const fs::path& file) {
+  std::error_code error;
+  const uint64_t size = fs::file_size(file, error);
+  if (error) return;  // the input's own checks name it
+  const std::string refusal = size_refusal(size);
+  if (!refusal.empty()) throw ToolError(file.string() + ": " + refusal);
+}
+
 }  // namespace
 
 void pack(const PackOptions& options) {
+  refuse_too_large(options.source);
   const InputFile input(options.source, fs::absolute(options.destination).parent_path());
   const std::string name = stored_name(options);
   const PackedHeader header = make_header(name, source_stamp(options));
@@ -79,6 +90,7 @@ void pack(const PackOptions& options) {
 }
 
 fs::path unpack(const UnpackOptions& options) {
+  refuse_too_large(options.packed);
   const InputFile input(options.packed, options.directory);
   std::optional<OutputFile> output;
   PackedHeader header{};
@@ -128,9 +140,12 @@ bool info(const std::vector<fs::path>& files, std::ostream& out, std::ostream& e
         continue;
       }
       const std::string name = header_name(header);
-      out << "packed, name " << name;
+      out << "packed, name " << printable(name);
       if (!name_refusal(name).empty()) out << " (refused: " << name_refusal(name) << ")";
-      out << ", stamp " << stamp_text(header.stamp) << ", " << input.size() << " bytes\n";
+      const std::string invalid = stamp_problem(header.stamp);
+      out << ", stamp "
+          << (invalid.empty() ? stamp_text(header.stamp) : "invalid (" + invalid + ")") << ", "
+          << input.size() << " bytes\n";
     } catch (const ToolError& error) {
       err << "qz5-pack: " << error.what() << '\n';
       all_read = false;

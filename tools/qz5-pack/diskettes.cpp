@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 
+#include "codec/packed.h"
 #include "commands.h"
+#include "dos/dos_names.h"
 #include "floppy_image.h"
 #include "manifest.h"
 #include "stamp.h"
@@ -39,7 +43,8 @@ class Staging {
     fs::create_directories(out);
     std::string pattern = (out / ".qz5-diskettes-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
-      throw ToolError(out.string() + ": cannot make a folder there");
+      throw OutputError(out.string(),
+                        std::string("cannot make a folder there: ") + std::strerror(errno));
     }
     path_ = pattern;
   }
@@ -62,6 +67,8 @@ void check_sources(const Manifest& manifest, const Context& context) {
     if (!fs::is_regular_file(file.source, error)) {
       context.fail(file, file.source.string() + " is not a file");
     }
+    const std::string too_large = size_refusal(fs::file_size(file.source, error));
+    if (!too_large.empty()) context.fail(file, file.source.string() + ": " + too_large);
   }
 }
 
@@ -86,24 +93,6 @@ void check_names(const Manifest& manifest, const Context& context) {
   }
 }
 
-// The date and time a file is stored with: the manifest's, or the source's.
-std::string stamp_text_of(const ManifestFile& file, const Context& context) {
-  if (file.stamp) return *file.stamp;
-  struct stat info {};
-  if (stat(file.source.c_str(), &info) != 0)
-    context.fail(file, file.source.string() + " is missing");
-  const Calendar when = local_calendar(info.st_mtime);
-  std::string why;
-  if (!stamp_of(when, &why)) {
-    context.fail(
-        file, file.source.string() + ": its modification time: " + why + " (give one with date=)");
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", when.year, when.month, when.day,
-                when.hour, when.minute, when.second);
-  return text;
-}
-
 void set_local_time(const fs::path& file, const std::string& stamp) {
   const timespec times[2] = {{0, UTIME_OMIT}, {emu::host_time(*parse_calendar(stamp)), 0}};
   if (utimensat(AT_FDCWD, file.c_str(), times, 0) != 0) {
@@ -111,26 +100,60 @@ void set_local_time(const fs::path& file, const std::string& stamp) {
   }
 }
 
+// Copies a plain file; a failed read is the source's fault, a failed
+// write the output's.
+void copy_plain(const ManifestFile& file, const fs::path& target, const std::string& shown,
+                const Context& context) {
+  std::FILE* in = std::fopen(file.source.c_str(), "rb");
+  if (in == nullptr) context.fail(file, file.source.string() + ": " + std::strerror(errno));
+  std::FILE* out = std::fopen(target.c_str(), "wbx");
+  if (out == nullptr) {
+    const int error = errno;
+    std::fclose(in);
+    throw OutputError(shown, std::strerror(error));
+  }
+  std::vector<char> buffer(1 << 16);
+  int read_error = 0, write_error = 0;
+  for (;;) {
+    const size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
+    if (got == 0) {
+      if (std::ferror(in)) read_error = errno != 0 ? errno : EIO;
+      break;
+    }
+    if (std::fwrite(buffer.data(), 1, got, out) != got) {
+      write_error = errno != 0 ? errno : EIO;
+      break;
+    }
+  }
+  if (std::fclose(out) != 0 && write_error == 0) write_error = errno != 0 ? errno : EIO;
+  std::fclose(in);
+  if (read_error != 0) {
+    context.fail(file, file.source.string() + ": cannot read: " + std::strerror(read_error));
+  }
+  if (write_error != 0) throw OutputError(shown, std::strerror(write_error));
+}
+
 // Puts one file into a diskette's folder: copied or packed, dated, and
 // write-protected on the host when it is read-only.
 fs::path stage_file(const ManifestFile& file, const fs::path& folder, const Context& context) {
-  const std::string stamp = stamp_text_of(file, context);
+  const std::string stamp = entry_stamp(file, context.label);
   const fs::path target = folder / file.disk_name;
-  try {
-    if (file.packed) {
-      PackOptions pack_options;
-      pack_options.source = file.source;
-      pack_options.destination = target;
-      pack_options.name = file.stored_name;
-      pack_options.stamp = stamp;
+  const std::string shown = (folder.filename() / file.disk_name).string();
+  if (file.packed) {
+    PackOptions pack_options;
+    pack_options.source = file.source;
+    pack_options.destination = target;
+    pack_options.name = file.stored_name;
+    pack_options.stamp = stamp;
+    try {
       pack(pack_options);
-    } else {
-      fs::copy_file(file.source, target);
+    } catch (const OutputError& error) {
+      throw OutputError(shown, error.reason());
+    } catch (const ToolError& error) {
+      context.fail(file, error.what());
     }
-  } catch (const ToolError& error) {
-    context.fail(file, error.what());
-  } catch (const fs::filesystem_error& error) {
-    context.fail(file, error.what());
+  } else {
+    copy_plain(file, target, shown, context);
   }
   set_local_time(target, stamp);
   if (file.read_only) {
@@ -162,27 +185,132 @@ void check_fit(unsigned number, const emu::FloppyGeometry& geometry, const Usage
   }
 }
 
+// True when the file's first two bytes are the packed file's magic.
+bool starts_as_packed(const fs::path& file) {
+  unsigned char magic[2] = {};
+  std::FILE* in = std::fopen(file.c_str(), "rb");
+  if (in == nullptr) return false;
+  const size_t got = std::fread(magic, 1, sizeof magic, in);
+  std::fclose(in);
+  return got == 2 && magic[0] == (PACKED_MAGIC & 0xFF) && magic[1] == PACKED_MAGIC >> 8;
+}
+
+// What the installer makes of each staged file, against what the manifest
+// asks: a plain file that reads as packed is refused, a packed one that
+// grew is worth a word.
+void check_as_installed(const DisketteView& view, const std::vector<const ManifestFile*>& files,
+                        const Context& context, std::vector<std::string>& warnings) {
+  std::map<std::string, const SeenFile*> seen;
+  for (const SeenFile& file : view.files) seen[file.name] = &file;
+  std::map<std::string, const PassedOver*> passed;
+  for (const PassedOver& skipped : view.passed_over) passed[skipped.name] = &skipped;
+  for (const ManifestFile* file : files) {
+    const std::string source = file->source.string();
+    if (!file->packed && passed.count(file->disk_name)) {
+      context.fail(*file, source +
+                              " begins with the bytes 34 12, so the installer takes it for a "
+                              "packed file, and it is not one: it would not be installed. Pack "
+                              "the file: list it as packed");
+    }
+    const auto at = seen.find(file->disk_name);
+    if (at == seen.end()) continue;
+    const SeenFile& installed = *at->second;
+    if (!file->packed && installed.packed && !installed.problem.empty()) {
+      context.fail(*file, source + " is a packed file that the installer expands wrong: " +
+                              installed.problem +
+                              ". Repack it with --method lzw, or list the original as packed");
+    }
+    if (!file->packed && installed.packed && !installed.stamp_problem.empty()) {
+      context.fail(*file, source + " is a packed file whose stored stamp is invalid (" +
+                              installed.stamp_problem + "): repack it with --stamp");
+    }
+    if (file->packed && starts_as_packed(file->source)) {
+      warnings.push_back(context.label + ":" + std::to_string(file->line) + ": " +
+                         file->source.filename().string() +
+                         " is a packed file already: it installs still packed; list it as plain");
+    }
+    std::error_code error;
+    const uint64_t source_size = fs::file_size(file->source, error);
+    if (file->packed && !file->may_grow && installed.size > source_size) {
+      char grew[32];
+      std::snprintf(grew, sizeof grew, "%.0f %%",
+                    100.0 * static_cast<double>(installed.size) /
+                        static_cast<double>(std::max<uint64_t>(source_size, 1)));
+      warnings.push_back(context.label + ":" + std::to_string(file->line) + ": packing makes " +
+                         file->source.filename().string() + " larger (" +
+                         std::to_string(source_size) + " to " + std::to_string(installed.size) +
+                         " bytes, " + grew + "): list it as plain, or add may-grow");
+    }
+  }
+}
+
 MadeDiskette build_diskette(unsigned number, const Manifest& manifest, const fs::path& staging,
-                            const Context& context) {
+                            const Context& context, std::vector<SeenFile>& installed,
+                            std::vector<std::string>& warnings) {
   MadeDiskette made;
   made.number = number;
   made.directory = staging / ("disk" + std::to_string(number));
   made.image = staging / ("disk" + std::to_string(number) + ".img");
+  const std::string image_name = made.image.filename().string();
   fs::create_directory(made.directory);
   std::vector<fs::path> files;
+  std::vector<const ManifestFile*> entries;
   std::vector<uint64_t> sizes;
   std::vector<std::string> read_only;
   for (const ManifestFile& file : manifest.files) {
     if (file.diskette != number) continue;
     files.push_back(stage_file(file, made.directory, context));
+    entries.push_back(&file);
     sizes.push_back(fs::file_size(files.back()));
     if (file.read_only) read_only.push_back(file.disk_name);
   }
-  const auto geometry = format_image(made.image, context.format, kSerialBase + number);
-  check_fit(number, geometry, usage_of(geometry, sizes), context);
-  copy_to_image(made.image, files, read_only);
+  const DisketteView view = view_diskette(made.directory, 0);
+  check_as_installed(view, entries, context, warnings);
+  installed.insert(installed.end(), view.files.begin(), view.files.end());
+  try {
+    const auto geometry = format_image(made.image, context.format, kSerialBase + number);
+    check_fit(number, geometry, usage_of(geometry, sizes), context);
+    copy_to_image(made.image, files, read_only);
+  } catch (const OutputError& error) {
+    throw OutputError(image_name, error.reason());
+  }
   made.files = files.size();
+  made.space = image_space(made.image);
   return made;
+}
+
+// Plain files that turned out packed install under their stored names:
+// the clash check once more, on what the installer will write.
+void check_installed_names(const std::vector<SeenFile>& installed, const Context& context) {
+  std::map<std::string, std::string> names;
+  for (const SeenFile& file : installed) {
+    const std::string as = emu::dosname::upper(file.installs_as());
+    const auto [earlier, fresh] = names.emplace(as, file.name);
+    if (!fresh) {
+      throw ToolError(context.label + ": " + file.name + " and " + earlier->second +
+                      " both install as " + as + ": one would replace the other");
+    }
+  }
+}
+
+void warn_about_the_set(const std::vector<MadeDiskette>& made,
+                        const std::vector<SeenFile>& installed, const Context& context,
+                        std::vector<std::string>& warnings) {
+  for (const MadeDiskette& diskette : made) {
+    if (diskette.files == 0) {
+      warnings.push_back(context.label + ": diskette " + std::to_string(diskette.number) +
+                         " is empty: the installer asks for it all the same");
+    }
+  }
+  const bool has_setup = std::any_of(installed.begin(), installed.end(), [](const SeenFile& file) {
+    const std::string as = emu::dosname::upper(file.installs_as());
+    return as == "SETUPQZ.COM" || as == "SETUPQZ.EXE";
+  });
+  if (!has_setup) {
+    warnings.push_back(context.label +
+                       ": no file installs as SETUPQZ.COM or SETUPQZ.EXE: the installer ends "
+                       "with no setup program to start");
+  }
 }
 
 void replace(const fs::path& from, const fs::path& to) {
@@ -190,9 +318,23 @@ void replace(const fs::path& from, const fs::path& to) {
   fs::rename(from, to);
 }
 
+// OUT/diskN and OUT/diskN.img beyond the set's last diskette: an earlier
+// build's, which the set no longer has.
+void remove_stale(const fs::path& out, unsigned count) {
+  for (const auto& entry : fs::directory_iterator(out)) {
+    std::string name = entry.path().filename().string();
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".img") == 0)
+      name.resize(name.size() - 4);
+    if (name.rfind("disk", 0) != 0 || name.size() == 4 || name.size() > 10) continue;
+    const std::string number = name.substr(4);
+    if (number.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (std::stoul(number) > count) fs::remove_all(entry.path());
+  }
+}
+
 }  // namespace
 
-std::vector<MadeDiskette> make_diskettes(const DiskettesOptions& options) {
+DisketteSet make_diskettes(const DiskettesOptions& options) {
   Context context;
   context.label = options.manifest.string();
   const Manifest manifest = read_manifest(options.manifest);
@@ -204,22 +346,34 @@ std::vector<MadeDiskette> make_diskettes(const DiskettesOptions& options) {
   check_sources(manifest, context);
   check_names(manifest, context);
 
-  const Staging staging(options.out);
-  unsigned count = 0;
-  for (const ManifestFile& file : manifest.files) count = std::max(count, file.diskette);
-  std::vector<MadeDiskette> made;
-  for (unsigned number = 1; number <= count; ++number) {
-    made.push_back(build_diskette(number, manifest, staging.path(), context));
+  DisketteSet set;
+  try {
+    const Staging staging(options.out);
+    unsigned count = 0;
+    for (const ManifestFile& file : manifest.files) count = std::max(count, file.diskette);
+    std::vector<SeenFile> installed;
+    for (unsigned number = 1; number <= count; ++number) {
+      set.diskettes.push_back(
+          build_diskette(number, manifest, staging.path(), context, installed, set.warnings));
+    }
+    check_installed_names(installed, context);
+    warn_about_the_set(set.diskettes, installed, context, set.warnings);
+    for (MadeDiskette& diskette : set.diskettes) {
+      const fs::path directory = options.out / diskette.directory.filename();
+      const fs::path image = options.out / diskette.image.filename();
+      replace(diskette.directory, directory);
+      replace(diskette.image, image);
+      diskette.directory = directory;
+      diskette.image = image;
+    }
+    remove_stale(options.out, count);
+  } catch (const OutputError& error) {
+    throw ToolError(options.out.string() + ": cannot write the diskettes: " + error.what());
+  } catch (const fs::filesystem_error& error) {
+    throw ToolError(options.out.string() +
+                    ": cannot write the diskettes: " + error.code().message());
   }
-  for (MadeDiskette& diskette : made) {
-    const fs::path directory = options.out / diskette.directory.filename();
-    const fs::path image = options.out / diskette.image.filename();
-    replace(diskette.directory, directory);
-    replace(diskette.image, image);
-    diskette.directory = directory;
-    diskette.image = image;
-  }
-  return made;
+  return set;
 }
 
 }  // namespace qz5pack

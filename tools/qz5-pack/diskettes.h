@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
+
+#include "diskette_view.h"
 
 namespace qz5pack {
 
@@ -19,11 +22,20 @@ struct MadeDiskette {
   std::filesystem::path directory;  // OUT/diskN
   std::filesystem::path image;      // OUT/diskN.img
   size_t files = 0;
+  DisketteSpace space;  // on the image
+};
+
+struct DisketteSet {
+  std::vector<MadeDiskette> diskettes;
+  // What may be meant but installs oddly: one line each, without a prefix.
+  std::vector<std::string> warnings;
 };
 
 // Builds every diskette from 1 to the highest the manifest names, replacing
-// earlier OUT/diskN and OUT/diskN.img. Nothing in OUT changes unless all of
-// them can be made. Throws ToolError.
-std::vector<MadeDiskette> make_diskettes(const DiskettesOptions& options);
+// earlier OUT/diskN and OUT/diskN.img and removing those the set no longer
+// has. Nothing in OUT changes unless all of them can be made. Refuses, with
+// the manifest's line, what the installer would not install as asked.
+// Throws ToolError; a failure to write OUT names OUT, not a line.
+DisketteSet make_diskettes(const DiskettesOptions& options);
 
 }  // namespace qz5pack

@@ -3,8 +3,11 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
+#include "diskette_view.h"
 #include "media/disk_image_tools.h"
+#include "scratch.h"
 #include "workspace.h"
 
 namespace fs = std::filesystem;
@@ -23,8 +26,8 @@ void run_or_fail(std::vector<std::string> argv, const fs::path& image,
   argv.insert(argv.end(), tail.begin(), tail.end());
   const emu::mtools::Result result = emu::mtools::run(argv, kNoLongNames);
   if (result.status != 0) {
-    throw ToolError(image.string() + ": " + argv.front() +
-                    " failed: " + emu::mtools::failure_text(result));
+    throw OutputError(image.string(),
+                      argv.front() + " failed: " + emu::mtools::failure_text(result));
   }
 }
 
@@ -38,8 +41,54 @@ emu::FloppyGeometry format_image(const fs::path& image, unsigned kb, uint32_t se
   std::ifstream in(image, std::ios::binary);
   in.read(reinterpret_cast<char*>(sector.data()), sector.size());
   const auto geometry = emu::parse_boot_sector(sector.data(), sector.size());
-  if (!in || !geometry) throw ToolError(image.string() + ": mformat wrote no usable boot sector");
+  if (!in || !geometry) throw OutputError(image.string(), "mformat wrote no usable boot sector");
+  // mformat ends well even where the disk took only part of the image.
+  std::error_code error;
+  const uint64_t size = fs::file_size(image, error);
+  if (size < geometry->image_bytes()) {
+    throw OutputError(image.string(), "mformat could write only " + std::to_string(size) +
+                                          " of its " + std::to_string(geometry->image_bytes()) +
+                                          " bytes (is the disk full?)");
+  }
   return *geometry;
+}
+
+emu::FloppyGeometry format_geometry(unsigned kb) {
+  const ScratchFolder scratch("qz5-pack");
+  return format_image(scratch.path() / "format.img", kb, 0);
+}
+
+DisketteSpace image_space(const fs::path& image) {
+  std::ifstream in(image, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+  const auto geometry = emu::parse_boot_sector(bytes.data(), bytes.size());
+  if (!geometry) throw ToolError(image.string() + ": no diskette boot sector");
+  const uint64_t fat_at = uint64_t{geometry->reserved_sectors} * geometry->bytes_per_sector;
+  const uint64_t root_at = fat_at + uint64_t{geometry->fat_count} * geometry->sectors_per_fat *
+                                        geometry->bytes_per_sector;
+  if (root_at + uint64_t{geometry->root_entries} * 32 > bytes.size()) {
+    throw ToolError(image.string() + ": shorter than its root folder");
+  }
+  DisketteSpace space;
+  space.format_kb = static_cast<unsigned>(geometry->image_bytes() / 1024);
+  space.cluster_bytes = geometry->cluster_bytes();
+  space.clusters = geometry->data_clusters();
+  space.root_entries = geometry->root_entries;
+  // FAT12: two entries in three bytes; clusters count from 2.
+  for (uint32_t cluster = 2; cluster < space.clusters + 2; ++cluster) {
+    const uint64_t at = fat_at + cluster * 3 / 2;
+    if (at + 1 >= root_at) break;
+    const unsigned pair = bytes[at] | bytes[at + 1] << 8;
+    const unsigned entry = cluster % 2 == 0 ? pair & 0xFFF : pair >> 4;
+    if (entry != 0) ++space.clusters_used;
+  }
+  for (uint32_t slot = 0; slot < space.root_entries; ++slot) {
+    const uint8_t first = bytes[root_at + slot * 32];
+    if (first == 0x00) break;  // the end of the folder
+    if (first != 0xE5) ++space.root_entries_used;
+  }
+  return space;
 }
 
 Usage usage_of(const emu::FloppyGeometry& geometry, const std::vector<uint64_t>& sizes) {

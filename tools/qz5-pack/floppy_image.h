@@ -16,6 +16,14 @@ namespace qz5pack {
 // the layout that mformat chose.
 emu::FloppyGeometry format_image(const std::filesystem::path& image, unsigned kb, uint32_t serial);
 
+// The layout mformat gives a diskette of the size, read from a scratch
+// image.
+emu::FloppyGeometry format_geometry(unsigned kb);
+
+// The clusters and root entries an image's own FAT and root folder use.
+struct DisketteSpace;
+DisketteSpace image_space(const std::filesystem::path& image);
+
 // What files take on a diskette: whole clusters, and one root entry each.
 struct Usage {
   uint64_t clusters = 0;

@@ -1,13 +1,21 @@
-// qz5-pack: makes the packed files of the installation diskettes, expands
-// them again, and tells what a file holds.
+// qz5-pack: makes the packed files and the diskettes of the installation,
+// expands packed files again, and tells what a file or a diskette holds and
+// whether a set installs as it should.
 #include <CLI/CLI.hpp>
 #include <iostream>
 
 #include "commands.h"
 #include "diskettes.h"
+#include "listing.h"
+#include "verify.h"
 #include "workspace.h"
 
 namespace {
+
+constexpr int kFailure = 1;
+constexpr int kUsage = 2;
+constexpr const char* kUsageLine =
+    "usage: qz5-pack pack|unpack|info|list|diskettes|verify ... (see qz5-pack --help)";
 
 const std::map<std::string, qz5pack::Method> METHODS = {{"lzw", qz5pack::Method::lzw},
                                                         {"rle", qz5pack::Method::rle},
@@ -19,81 +27,173 @@ void warn_about(qz5pack::Method method) {
   }
 }
 
+// A method option: its values named in the help, without the option
+// library's own text of the mapping.
+void add_method(CLI::App* command, qz5pack::Method& method) {
+  command->add_option("--method", method, "the stream: lzw (default), rle or lzw-rle")
+      ->transform(CLI::CheckedTransformer(METHODS).description(""))
+      ->type_name("METHOD");
+}
+
+void add_format(CLI::App* command, std::optional<unsigned>& format, const char* what) {
+  command->add_option("--format", format, what)
+      ->check(CLI::IsMember({360u, 720u, 1200u, 1440u}).description(""))
+      ->type_name("KB");
+}
+
+struct Commands {
+  CLI::App app{"Makes, expands and describes QZ5 packed files and diskettes.", "qz5-pack"};
+  qz5pack::PackOptions pack;
+  qz5pack::UnpackOptions unpack;
+  std::vector<std::filesystem::path> info_files;
+  std::vector<std::filesystem::path> list_paths;
+  bool list_json = false;
+  std::optional<unsigned> list_format;
+  qz5pack::DiskettesOptions diskettes;
+  qz5pack::VerifyOptions verify;
+  CLI::App* pack_command = nullptr;
+  CLI::App* unpack_command = nullptr;
+  CLI::App* info_command = nullptr;
+  CLI::App* list_command = nullptr;
+  CLI::App* diskettes_command = nullptr;
+  CLI::App* verify_command = nullptr;
+
+  Commands() {
+    app.get_formatter()->column_width(26);
+
+    pack_command = app.add_subcommand("pack", "Packs SRC into the packed file DST.");
+    pack_command->add_option("SRC", pack.source, "the file to pack")->required();
+    pack_command->add_option("DST", pack.destination, "the packed file to write")->required();
+    pack_command->add_option("--name", pack.name, "the stored 8.3 name (default: SRC's)")
+        ->type_name("NAME");
+    pack_command
+        ->add_option("--stamp", pack.stamp, "\"YYYY-MM-DD HH:MM:SS\", local time (default: SRC's)")
+        ->type_name("WHEN");
+    add_method(pack_command, pack.method);
+    pack_command->add_flag("--force", pack.force, "replace DST if it is a file");
+
+    unpack_command =
+        app.add_subcommand("unpack", "Expands PACKED into DIR as its stored name and stamp.");
+    unpack_command->add_option("PACKED", unpack.packed, "the packed file")->required();
+    unpack_command->add_option("DIR", unpack.directory, "where to write (default: here)");
+    add_method(unpack_command, unpack.method);
+    unpack_command->add_flag("--force", unpack.force, "replace the expanded file if it is one");
+
+    info_command =
+        app.add_subcommand("info", "Tells if each file is packed, its stored name, stamp.");
+    info_command->add_option("FILE", info_files, "the files to look at")->required();
+
+    list_command = app.add_subcommand("list", "Shows diskettes as the installer will see them.");
+    list_command->add_option("PATH", list_paths, "diskette folders, images, or a set's OUTDIR")
+        ->required();
+    list_command->add_flag("--json", list_json, "write JSON for scripts instead of a table");
+    add_format(list_command, list_format, "count a folder's space as on this size (1440)");
+
+    diskettes_command =
+        app.add_subcommand("diskettes", "Builds MANIFEST's diskettes: OUTDIR/diskN/, diskN.img.");
+    diskettes_command->add_option("MANIFEST", diskettes.manifest, "the manifest (see README)")
+        ->required();
+    diskettes_command->add_option("OUTDIR", diskettes.out, "where the diskettes go")->required();
+    add_format(diskettes_command, diskettes.format, "360, 720, 1200 or 1440 (else the manifest's)");
+
+    verify_command =
+        app.add_subcommand("verify", "Installs the set headless, compares it to MANIFEST.");
+    verify_command->add_option("MANIFEST", verify.manifest, "the set's manifest")->required();
+    verify_command->add_option("OUTDIR", verify.out, "where `diskettes` put the set")->required();
+
+    for (CLI::App* command : app.get_subcommands({})) {
+      for (CLI::Option* option : command->get_options()) {
+        if (option->get_positional()) option->type_name("");
+      }
+    }
+    app.footer(
+        "Each subcommand has its own --help. The whole round:\n"
+        "  qz5-pack diskettes product.manifest out\n"
+        "  qz5-pack list out\n"
+        "  qz5-pack verify product.manifest out");
+  }
+
+  bool knows(const std::string& name) const {
+    for (const CLI::App* command : app.get_subcommands({})) {
+      if (command->get_name() == name) return true;
+    }
+    return false;
+  }
+};
+
+int run(Commands& c) {
+  if (*c.pack_command) {
+    warn_about(c.pack.method);
+    qz5pack::pack(c.pack);
+  } else if (*c.unpack_command) {
+    warn_about(c.unpack.method);
+    qz5pack::unpack(c.unpack);
+  } else if (*c.info_command) {
+    return qz5pack::info(c.info_files, std::cout, std::cerr) ? 0 : kFailure;
+  } else if (*c.list_command) {
+    std::vector<qz5pack::DisketteView> views;
+    for (const auto& path : c.list_paths) {
+      for (const auto& diskette : qz5pack::diskettes_in(path)) {
+        views.push_back(qz5pack::view_diskette(diskette, c.list_format.value_or(1440)));
+      }
+    }
+    if (c.list_json) {
+      qz5pack::print_json(views, std::cout);
+    } else {
+      qz5pack::print_table(views, std::cout);
+    }
+  } else if (*c.diskettes_command) {
+    const qz5pack::DisketteSet set = qz5pack::make_diskettes(c.diskettes);
+    for (const std::string& warning : set.warnings) {
+      std::cerr << "qz5-pack: warning: " << warning << '\n';
+    }
+    for (const auto& made : set.diskettes) {
+      std::cout << made.image.string() << ": " << qz5pack::count_of(made.files, "file") << ", "
+                << qz5pack::space_text(made.space) << '\n';
+    }
+  } else if (*c.verify_command) {
+    const qz5pack::Verification result = qz5pack::verify(c.verify);
+    qz5pack::print_verification(result, std::cout);
+    return result.all_match() ? 0 : kFailure;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Makes, expands and describes QZ5 packed files."};
-  app.require_subcommand(1);
-
-  qz5pack::PackOptions pack;
-  auto* pack_command = app.add_subcommand("pack", "Packs SRC into the packed file DST.");
-  pack_command->add_option("SRC", pack.source, "the file to pack")->required();
-  pack_command->add_option("DST", pack.destination, "the packed file to write")->required();
-  pack_command->add_option("--name", pack.name,
-                           "the stored name, an 8.3 DOS name (default: SRC's name in capitals)");
-  pack_command->add_option("--stamp", pack.stamp,
-                           "the stored date and time, \"YYYY-MM-DD HH:MM:SS\" local time "
-                           "(default: SRC's modification time)");
-  pack_command->add_option("--method", pack.method, "the stream: lzw (default), rle or lzw-rle")
-      ->transform(CLI::CheckedTransformer(METHODS));
-  pack_command->add_flag("--force", pack.force, "replace DST if it exists");
-
-  qz5pack::UnpackOptions unpack;
-  auto* unpack_command =
-      app.add_subcommand("unpack", "Expands PACKED into DIR under its stored name and stamp.");
-  unpack_command->add_option("PACKED", unpack.packed, "the packed file")->required();
-  unpack_command->add_option("DIR", unpack.directory, "where to write (default: here)");
-  unpack_command->add_option("--method", unpack.method, "the stream: lzw (default), rle or lzw-rle")
-      ->transform(CLI::CheckedTransformer(METHODS));
-  unpack_command->add_flag("--force", unpack.force, "replace the expanded file if it exists");
-
-  std::vector<std::filesystem::path> files;
-  auto* info_command =
-      app.add_subcommand("info", "Tells whether each file is packed, its stored name and stamp.");
-  info_command->add_option("FILE", files, "the files to look at")->required();
-
-  qz5pack::DiskettesOptions diskettes;
-  auto* diskettes_command = app.add_subcommand(
-      "diskettes", "Builds the diskettes of MANIFEST in OUTDIR: diskN/ and diskN.img for each.");
-  diskettes_command->add_option("MANIFEST", diskettes.manifest, "the manifest (see README)")
-      ->required();
-  diskettes_command->add_option("OUTDIR", diskettes.out, "where the diskettes go")->required();
-  diskettes_command
-      ->add_option("--format", diskettes.format,
-                   "the diskette size in KB: 360, 720, 1200 or 1440 (default: the manifest's, "
-                   "else 1440)")
-      ->check(CLI::IsMember({360u, 720u, 1200u, 1440u}));
-
+  Commands commands;
+  if (argc < 2) {
+    std::cerr << "qz5-pack: " << kUsageLine << '\n';
+    return kUsage;
+  }
+  const std::string first = argv[1];
+  if (first.empty() || (first[0] != '-' && !commands.knows(first))) {
+    std::cerr << "qz5-pack: unknown subcommand \"" << first << "\" (see qz5-pack --help)\n";
+    return kUsage;
+  }
   try {
-    app.parse(argc, argv);
+    commands.app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    std::cout << app.help();
+    // The help of the subcommand asked about, or the program's.
+    std::cout << commands.app.help();
     return 0;
   } catch (const CLI::ParseError& error) {
-    // A command line that can't run: one line, status 2.
-    std::cerr << "qz5-pack: " << error.what() << " (see qz5-pack --help)\n";
-    return 2;
+    // A command line that can't run: one line, status 2, and where to look.
+    const auto given = commands.app.get_subcommands();
+    if (given.empty() && dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+      std::cerr << "qz5-pack: " << kUsageLine << '\n';
+    } else {
+      const std::string help =
+          given.empty() ? "qz5-pack --help" : "qz5-pack " + given.front()->get_name() + " --help";
+      std::cerr << "qz5-pack: " << error.what() << " (see " << help << ")\n";
+    }
+    return kUsage;
   }
   try {
-    if (*pack_command) {
-      warn_about(pack.method);
-      qz5pack::pack(pack);
-    } else if (*unpack_command) {
-      warn_about(unpack.method);
-      qz5pack::unpack(unpack);
-    } else if (*info_command) {
-      return qz5pack::info(files, std::cout, std::cerr) ? 0 : 1;
-    } else if (*diskettes_command) {
-      for (const auto& made : qz5pack::make_diskettes(diskettes)) {
-        std::cout << made.image.string() << ": " << made.files << " files\n";
-      }
-    }
-  } catch (const qz5pack::ToolError& error) {
-    std::cerr << "qz5-pack: " << error.what() << '\n';
-    return 1;
+    return run(commands);
   } catch (const std::exception& error) {
     std::cerr << "qz5-pack: " << error.what() << '\n';
-    return 1;
+    return kFailure;
   }
-  return 0;
 }

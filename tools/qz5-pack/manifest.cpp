@@ -1,6 +1,10 @@
 #include "manifest.h"
 
+#include <fnmatch.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 
@@ -67,14 +71,15 @@ unsigned number_of(const std::string& word, const LineReader& at, const char* wh
 }
 
 void check_name(const std::string& name, const char* which, const char* option, bool given,
-                const LineReader& at) {
+                const LineReader& at, const std::string& extra_hint = "") {
   const std::string refusal = name_refusal(name);
   if (refusal.empty()) return;
-  const std::string hint = given ? "" : std::string(" (give one with ") + option + ")";
+  const std::string hint = given ? extra_hint : std::string(" (give one with ") + option + ")";
   at.fail(std::string(which) + " \"" + name + "\" is refused: " + refusal + hint);
 }
 
-// The options after the source: as=, stored=, date=, time=, read-only.
+// The options after the source: as=, stored=, date=, time=, read-only,
+// may-grow.
 void apply_options(const std::vector<std::string>& words, ManifestFile& file,
                    const LineReader& at) {
   std::map<std::string, std::string> given;
@@ -84,11 +89,17 @@ void apply_options(const std::vector<std::string>& words, ManifestFile& file,
       file.read_only = true;
       continue;
     }
+    if (word == "may-grow") {
+      if (!file.packed) at.fail("may-grow is for packed files");
+      file.may_grow = true;
+      continue;
+    }
     const size_t equals = word.find('=');
     const std::string key = word.substr(0, equals);
     if (equals == std::string::npos ||
         (key != "as" && key != "stored" && key != "date" && key != "time")) {
-      at.fail("unknown option \"" + word + "\" (as=, stored=, date=, time= or read-only)");
+      at.fail("unknown option \"" + word +
+              "\" (as=, stored=, date=, time=, read-only or may-grow)");
     }
     if (!given.emplace(key, word.substr(equals + 1)).second) at.fail(key + "= is given twice");
   }
@@ -109,33 +120,97 @@ void apply_options(const std::vector<std::string>& words, ManifestFile& file,
   }
 }
 
-ManifestFile file_line(const std::vector<std::string>& words, const fs::path& base,
-                       const LineReader& at, int line) {
+bool has_wildcards(const std::string& name) {
+  return name.find_first_of("*?") != std::string::npos;
+}
+
+// The files a folder or wildcard source stands for, in name order.
+std::vector<fs::path> matching_files(const fs::path& source, const LineReader& at) {
+  const bool wildcard = has_wildcards(source.filename().string());
+  const fs::path folder = wildcard ? source.parent_path() : source;
+  const std::string pattern = wildcard ? source.filename().string() : "*";
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) at.fail(folder.string() + " is not a folder");
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) != 0) continue;
+    if (entry.is_regular_file(error)) files.push_back(entry.path());
+  }
+  if (error) at.fail(folder.string() + ": cannot read the folder: " + error.message());
+  if (files.empty()) at.fail(source.string() + " matches no file");
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+void file_lines(const std::vector<std::string>& words, const fs::path& base, const LineReader& at,
+                int line, std::vector<ManifestFile>& files) {
   if (words.size() < 3) at.fail("a file line is DISKETTE KIND SOURCE [OPTIONS]");
   ManifestFile file;
   file.line = line;
-  file.diskette = number_of(words[0], at, "a diskette number (1, 2, ...)");
-  if (file.diskette == 0 || file.diskette > 99) at.fail("diskettes are numbered 1 to 99");
+  file.diskette = number_of(words[0], at, "a diskette number (1 or 2)");
+  if (file.diskette == 0 || file.diskette > kInstallerDiskettes) {
+    at.fail("diskette " + words[0] +
+            ": the installer reads two diskettes, #1 and #2; put the file on 1 or 2");
+  }
   if (words[1] != "plain" && words[1] != "packed") {
     at.fail("the kind is plain or packed, not \"" + words[1] + "\"");
   }
   file.packed = words[1] == "packed";
   if (words[2].empty()) at.fail("the source is empty");
-  file.source = fs::absolute(base / words[2]);
-  const std::string own_name = default_stored_name(fs::path(words[2]).filename().string());
-  file.disk_name = own_name;
-  file.stored_name = own_name;
-  apply_options(words, file, at);
+  const fs::path source = fs::absolute(base / words[2]);
   const auto given = [&](const char* key) {
     return std::any_of(words.begin() + 3, words.end(),
                        [&](const std::string& w) { return w.rfind(key, 0) == 0; });
   };
-  check_name(file.disk_name, "the name on the diskette", "as=", given("as="), at);
-  if (file.packed) check_name(file.stored_name, "the stored name", "stored=", given("stored="), at);
-  return file;
+  if (has_wildcards(fs::path(words[2]).parent_path().string())) {
+    at.fail("only the file name may hold * or ?, not the folders above it");
+  }
+  std::error_code error;
+  const bool many = has_wildcards(source.filename().string()) || fs::is_directory(source, error);
+  std::vector<fs::path> sources = {source};
+  if (many) {
+    for (const char* key : {"as=", "stored="}) {
+      if (given(key)) {
+        at.fail(std::string(key) + " names one file; " + words[2] +
+                " stands for many, each installed under its own name");
+      }
+    }
+    sources = matching_files(source, at);
+  }
+  for (const fs::path& each : sources) {
+    ManifestFile one = file;
+    one.source = each;
+    const std::string own_name = default_stored_name(each.filename().string());
+    one.disk_name = own_name;
+    one.stored_name = own_name;
+    apply_options(words, one, at);
+    const std::string hint =
+        many ? " (rename the file, or give it a line of its own with as=)" : "";
+    const std::string what = many ? "the name on the diskette of " + each.filename().string()
+                                  : std::string("the name on the diskette");
+    check_name(one.disk_name, what.c_str(), "as=", given("as=") || many, at, hint);
+    if (one.packed) {
+      check_name(one.stored_name, "the stored name", "stored=", given("stored=") || many, at, hint);
+    }
+    files.push_back(std::move(one));
+  }
 }
 
 }  // namespace
+
+std::string entry_stamp(const ManifestFile& file, const std::string& label) {
+  if (file.stamp) return *file.stamp;
+  const LineReader at(label, file.line);
+  struct stat info {};
+  if (stat(file.source.c_str(), &info) != 0) at.fail(file.source.string() + " is missing");
+  const Calendar when = local_calendar(info.st_mtime);
+  std::string why;
+  if (!stamp_of(when, &why)) {
+    at.fail(file.source.string() + ": its modification time: " + why + " (give one with date=)");
+  }
+  return calendar_text(when);
+}
 
 bool is_floppy_format(unsigned kb) {
   return kb == 360 || kb == 720 || kb == 1200 || kb == 1440;
@@ -158,7 +233,7 @@ Manifest parse_manifest(std::istream& in, const fs::path& base, const std::strin
       manifest.format = kb;
       continue;
     }
-    manifest.files.push_back(file_line(words, base, at, line_number));
+    file_lines(words, base, at, line_number, manifest.files);
   }
   return manifest;
 }

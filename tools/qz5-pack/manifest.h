@@ -20,6 +20,7 @@ struct ManifestFile {
   std::string stored_name;           // packed: the name the installer writes
   std::optional<std::string> stamp;  // "YYYY-MM-DD HH:MM:SS"; else the source's own time
   bool read_only = false;
+  bool may_grow = false;  // packed: no warning when packing makes it larger
 };
 
 struct Manifest {
@@ -27,10 +28,20 @@ struct Manifest {
   std::vector<ManifestFile> files;
 };
 
+// The number of diskettes the installer reads.
+inline constexpr unsigned kInstallerDiskettes = 2;
+
+// The date and time a file is stored with: the manifest's, or the source's
+// modification time. Throws ToolError naming the line when DOS cannot keep
+// it.
+std::string entry_stamp(const ManifestFile& file, const std::string& label);
+
 // The diskette sizes a manifest or --format may name, in KB.
 bool is_floppy_format(unsigned kb);
 
-// Reads a manifest; relative sources are taken from base. Throws ToolError
+// Reads a manifest; relative sources are taken from base. A source that is
+// a folder, or whose name holds * or ?, stands for each file it matches
+// (not dot files, not subfolders), in name order, each then one entry. Throws ToolError
 // with the label (the manifest's path) and the line of the first fault.
 Manifest parse_manifest(std::istream& in, const std::filesystem::path& base,
                         const std::string& label);

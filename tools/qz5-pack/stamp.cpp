@@ -60,10 +60,31 @@ Calendar calendar_of(const FileStamp& stamp) {
 }
 
 std::string stamp_text(const FileStamp& stamp) {
-  const Calendar c = calendar_of(stamp);
+  return calendar_text(calendar_of(stamp));
+}
+
+std::string calendar_text(const Calendar& c) {
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day, c.hour,
                 c.minute, c.second);
+  return text;
+}
+
+std::string stamp_problem(const FileStamp& stamp) {
+  const Calendar c = calendar_of(stamp);
+  const char* what = nullptr;
+  if (stamp.year > 107) {
+    what = "no year DOS keeps";
+  } else if (c.month < 1 || c.month > 12 || c.day < 1 || c.day > days_in(c.year, c.month)) {
+    what = "no such date";
+  } else if (c.hour > 23 || c.minute > 59 || c.second > 59) {
+    what = "no such time";
+  } else {
+    return "";
+  }
+  char text[96];
+  std::snprintf(text, sizeof text, "%s: year %d, month %d, day %d, %d:%d:%d", what, c.year, c.month,
+                c.day, c.hour, c.minute, c.second);
   return text;
 }
 

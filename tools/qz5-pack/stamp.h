@@ -21,6 +21,10 @@ std::optional<Calendar> parse_calendar(const std::string& text);
 Calendar local_calendar(std::time_t time);
 // The calendar date a stamp stands for, and as "YYYY-MM-DD HH:MM:SS".
 Calendar calendar_of(const FileStamp& stamp);
+std::string calendar_text(const Calendar& when);
 std::string stamp_text(const FileStamp& stamp);
+// Empty when a stamp names a date and time that a file can have, else why
+// not, with its fields as numbers.
+std::string stamp_problem(const FileStamp& stamp);
 
 }  // namespace qz5pack

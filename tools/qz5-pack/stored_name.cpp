@@ -36,4 +36,20 @@ std::string header_name(const PackedHeader& header) {
   return std::string(header.name, strnlen(header.name, sizeof header.name));
 }
 
+std::string printable(const std::string& text) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown += c;
+    } else {
+      shown += "\\x";
+      shown += hex[byte >> 4];
+      shown += hex[byte & 15];
+    }
+  }
+  return shown;
+}
+
 }  // namespace qz5pack

@@ -15,5 +15,8 @@ std::string default_stored_name(const std::string& host_name);
 // A header with the magic, the name (zeros after it) and the stamp.
 PackedHeader make_header(const std::string& name, const FileStamp& stamp);
 std::string header_name(const PackedHeader& header);
+// The text with every byte outside printable ASCII as \xHH, so that a
+// damaged name shows what it holds and never controls the terminal.
+std::string printable(const std::string& text);
 
 }  // namespace qz5pack

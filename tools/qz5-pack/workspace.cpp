@@ -4,11 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
-#include "dosfile/mem_block.h"
 #include "dos/dos_names.h"
+#include "dosfile/mem_block.h"
 #include "machine.h"
 
 namespace fs = std::filesystem;
@@ -51,6 +52,15 @@ std::string random_temp_name() {
 }
 
 }  // namespace
+
+std::string size_refusal(uint64_t size) {
+  if (size <= kLargestDosFile) return "";
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "%.1f GiB: a DOS file holds at most 4,294,967,295 bytes (4 GiB less one)",
+                static_cast<double>(size) / (1ull << 30));
+  return text;
+}
 
 std::string dos_error_text(uint16_t error) {
   switch (error) {
@@ -125,12 +135,45 @@ InputFile::~InputFile() {
   if (!private_dir_.empty()) fs::remove_all(private_dir_, ignored);
 }
 
+namespace {
+
+// What an existing entry is, when it is no regular file.
+std::string not_regular(const fs::file_status& status) {
+  switch (status.type()) {
+    case fs::file_type::symlink:
+      return "a symbolic link";
+    case fs::file_type::character:
+      return "a character device";
+    case fs::file_type::block:
+      return "a block device";
+    case fs::file_type::fifo:
+      return "a FIFO";
+    case fs::file_type::socket:
+      return "a socket";
+    case fs::file_type::directory:
+      return "a directory";
+    default:
+      return "not a regular file";
+  }
+}
+
+// Refuses a target that exists and is not a regular file, force or not.
+void refuse_unless_regular(const fs::path& target, const fs::path& shown) {
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(target, error);
+  if (!fs::exists(status) || fs::is_regular_file(status)) return;
+  if (fs::is_directory(status)) throw ToolError(quoted(shown) + ": is a directory");
+  throw ToolError(quoted(shown) + ": is " + not_regular(status) +
+                  "; qz5-pack replaces regular files only");
+}
+
+}  // namespace
+
 OutputFile::OutputFile(const fs::path& target, bool force) : target_(fs::absolute(target)) {
   std::error_code error;
-  const fs::file_status status = fs::symlink_status(target_, error);
-  if (fs::exists(status)) {
-    if (fs::is_directory(status)) throw ToolError(quoted(target) + ": is a directory");
-    if (!force) throw ToolError(quoted(target) + ": exists (use --force to replace it)");
+  refuse_unless_regular(target_, target);
+  if (fs::exists(fs::symlink_status(target_, error)) && !force) {
+    throw ToolError(quoted(target) + ": exists (use --force to replace it)");
   }
   directory_ = target_.parent_path();
   if (!fs::is_directory(directory_, error)) {
@@ -143,9 +186,10 @@ OutputFile::OutputFile(const fs::path& target, bool force) : target_(fs::absolut
 }
 
 void OutputFile::commit() {
+  refuse_unless_regular(target_, target_);  // nothing took its place meanwhile
   std::error_code error;
   fs::rename(directory_ / dos_name_, target_, error);
-  if (error) throw ToolError(quoted(target_) + ": cannot write: " + error.message());
+  if (error) throw OutputError(quoted(target_), "cannot write: " + error.message());
   committed_ = true;
 }
 
@@ -179,7 +223,7 @@ Workspace::Workspace(const InputFile& input, const OutputFile* output)
   if (uint16_t error = channel_open('O', out_name.c_str(), &output_, segment, HALF, HALF)) {
     output_ = nullptr;  // a failed create holds no channel
     release();
-    throw ToolError(quoted(output->target()) + ": cannot write: " + dos_error_text(error));
+    throw OutputError(quoted(output->target()), "cannot write: " + dos_error_text(error));
   }
 }
 
@@ -207,7 +251,7 @@ void Workspace::close_output() {
   const uint16_t closing = channel_close(output_);
   output_ = nullptr;
   if (uint16_t error = earlier != 0 ? earlier : closing) {
-    throw ToolError(quoted(output_file_->target()) + ": cannot write: " + dos_error_text(error));
+    throw OutputError(quoted(output_file_->target()), "cannot write: " + dos_error_text(error));
   }
 }
 

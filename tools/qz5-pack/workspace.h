@@ -17,7 +17,7 @@
 namespace emu {
 class Machine;
 class MachineObserver;
-}
+}  // namespace emu
 
 namespace qz5pack {
 
@@ -26,6 +26,23 @@ class ToolError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// A failure to write an output: the disk is full, the folder cannot be
+// written. The text names the file; reason() is the rest.
+class OutputError : public ToolError {
+ public:
+  OutputError(const std::string& file, const std::string& reason)
+      : ToolError(file + ": " + reason), reason_(reason) {}
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string reason_;
+};
+
+// The largest file DOS keeps: its size is a 32-bit count.
+inline constexpr uint64_t kLargestDosFile = 0xFFFFFFFFull;
+// Empty when a file of this size fits in a DOS file, else why not.
+std::string size_refusal(uint64_t size);
 
 // What a DOS error number means, in words.
 std::string dos_error_text(uint16_t error);
@@ -57,6 +74,8 @@ class InputFile {
 
 // An output file, written under a temporary DOS name in its directory and
 // renamed into place by commit; without a commit the temporary file goes.
+// It only ever replaces a regular file (with force): never a device, a
+// FIFO, a socket or a symbolic link, nor what a link leads to.
 class OutputFile {
  public:
   OutputFile(const std::filesystem::path& target, bool force);

@@ -1,6 +1,7 @@
 // What `qz5-pack diskettes` refuses, with a clear message, before anything
 // is written: faulty manifests, missing sources, names the installer would
-// refuse, clashes, and diskettes that are full.
+// refuse, clashes, diskettes that are full, and files that the installer
+// would not install as they are.
 #include <gtest/gtest.h>
 
 #include "image_support.h"
@@ -15,6 +16,22 @@ class ManifestCheck : public ::testing::Test {
   ManifestCheck() {
     write_file(dir_ / "README.TXT", std::string("read me"));
     write_file(dir_ / "OTHER.TXT", std::string("other"));
+    // Plain sources that read as packed files: the magic alone, and files
+    // packed with the methods the installer does not expand.
+    write_file(dir_ / "MAGIC.BIN", Bytes{0x34, 0x12});
+    write_file(dir_ / "RUNS.TXT", std::string(300, 'r') + "unrun" + std::string(300, 's'));
+    for (const std::string method : {"rle", "lzw-rle", "lzw"}) {
+      const ToolRun run = run_pack({"pack", (dir_ / "RUNS.TXT").string(),
+                                    (dir_ / (method + ".QZ")).string(), "--method", method});
+      EXPECT_EQ(run.status, 0) << run.err;
+    }
+    write_file(dir_ / "STAMP.QZ", Bytes{0x34, 0x12, 'S', '.', 'T', 'X', 'T', 0, 0, 0, 0,  0, 0,
+                                        0,    0,    0,   0,   0,   0,   0,   0, 0, 2, 30, 95});
+    write_file(dir_ / "HUGE.BIN", std::string("x"));
+    fs::resize_file(dir_ / "HUGE.BIN", uint64_t{1} << 32);  // sparse
+    fs::create_directory(dir_ / "docs");
+    write_file(dir_ / "docs" / "A.TXT", std::string("a"));
+    write_file(dir_ / "docs" / "Long name.txt", std::string("long"));
   }
   // Runs the manifest; gives the error output, or fails when it was taken.
   std::string refusal(const std::string& manifest, const std::vector<std::string>& extra = {}) {
@@ -45,7 +62,7 @@ TEST_F(ManifestCheck, RefusesFaultyLinesNamingTheLine) {
       // a missing source
       {"1 plain README.TXT\n1 plain GONE.TXT\n",
        "list.txt:2: " + (dir_ / "GONE.TXT").string() + " is missing"},
-      {"1 plain . as=X.TXT\n", "is not a file"},
+      {"1 plain . as=X.TXT\n", "list.txt:1: as= names one file; . stands for many"},
       // stored names the installer refuses
       {"1 packed README.TXT stored=\n",
        "list.txt:1: the stored name \"\" is refused: the name is empty"},
@@ -64,10 +81,41 @@ TEST_F(ManifestCheck, RefusesFaultyLinesNamingTheLine) {
        "list.txt:2: installs as README.TXT, as line 1 does"},
       // the form of the lines
       {"1 zipped README.TXT\n", "list.txt:1: the kind is plain or packed"},
-      {"0 plain README.TXT\n", "numbered 1 to 99"},
+      {"0 plain README.TXT\n", "the installer reads two diskettes"},
+      {"1 plain README.TXT\n3 plain OTHER.TXT\n",
+       "list.txt:2: diskette 3: the installer reads two diskettes, #1 and #2; put the file on 1 "
+       "or 2"},
+      // files the installer would take for packed ones
+      {"1 plain README.TXT\n1 plain MAGIC.BIN\n",
+       "list.txt:2: " + (dir_ / "MAGIC.BIN").string() +
+           " begins with the bytes 34 12, so the installer takes it for a packed file, and it "
+           "is not one: it would not be installed. Pack the file: list it as packed"},
+      {"1 plain rle.QZ\n", "list.txt:1: " + (dir_ / "rle.QZ").string() +
+                               " is a packed file that the installer expands wrong"},
+      {"1 plain rle.QZ\n", "Repack it with --method lzw, or list the original as packed"},
+      {"1 plain lzw-rle.QZ\n", "packed with --method lzw-rle?"},
+      {"1 plain STAMP.QZ\n",
+       "list.txt:1: " + (dir_ / "STAMP.QZ").string() +
+           " is a packed file whose stored stamp is invalid (no such date: year 1995, month 2, "
+           "day 30, 0:0:0): repack it with --stamp"},
+      {"1 packed HUGE.BIN\n", "list.txt:1: " + (dir_ / "HUGE.BIN").string() +
+                                  ": 4.0 GiB: a DOS file holds at most 4,294,967,295 bytes"},
+      {"1 plain lzw.QZ\n2 plain RUNS.TXT\n",
+       "list.txt: RUNS.TXT and LZW.QZ both install as RUNS.TXT"},
+      // many files on one line, each checked as a single entry
+      {"1 plain docs/*.DOC\n",
+       "list.txt:1: " + (dir_ / "docs" / "*.DOC").string() + " matches no file"},
+      {"1 plain docs/*.txt\n",
+       "list.txt:1: the name on the diskette of Long name.txt \"LONG NAME.TXT\" is refused"},
+      {"1 plain docs\n", "(rename the file, or give it a line of its own with as=)"},
+      {"1 packed docs stored=A.TXT\n", "stored= names one file; "},
+      {"1 plain d*/A.TXT\n", "only the file name may hold * or ?"},
+      {"1 plain README.TXT\n1 plain docs/A.*\n1 packed docs/A.TXT as=B.QZ\n",
+       "list.txt:3: installs as A.TXT, as line 2 does"},
       {"one plain README.TXT\n", "not a diskette number"},
       {"1 plain\n", "DISKETTE KIND SOURCE"},
       {"1 plain README.TXT hidden\n", "unknown option \"hidden\""},
+      {"1 plain README.TXT may-grow\n", "may-grow is for packed files"},
       {"1 plain README.TXT stored=X.TXT\n", "stored= is for packed files"},
       {"1 plain README.TXT date=1989-02-30\n", "not a date"},
       {"1 plain README.TXT time=10:00:00\n", "time= goes with date="},

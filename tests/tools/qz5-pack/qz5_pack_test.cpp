@@ -1,9 +1,10 @@
 // qz5-pack as a process: packing, unpacking and info over host paths of any
 // kind, and the errors that leave nothing behind.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -281,10 +282,29 @@ TEST_F(PackTool, ErrorsNameTheFileAndLeaveNothingBehind) {
 }
 
 TEST_F(PackTool, EverySubcommandHasHelp) {
-  for (const std::string sub : {"pack", "unpack", "info"}) {
+  for (const std::string sub : {"pack", "unpack", "info", "list", "diskettes", "verify"}) {
     const Result r = qz5_pack({sub, "--help"});
     EXPECT_EQ(r.status, 0) << sub;
     EXPECT_NE(r.output.find("Usage"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Usage: qz5-pack " + sub + " "), std::string::npos) << r.output;
+  }
+}
+
+TEST_F(PackTool, HelpFitsEightyColumnsAndShowsNoTextOfTheOptionLibrary) {
+  for (const std::string sub : {"", "pack", "unpack", "info", "list", "diskettes", "verify"}) {
+    const Result r = qz5_pack(sub.empty() ? std::vector<std::string>{"--help"}
+                                          : std::vector<std::string>{sub, "--help"});
+    ASSERT_EQ(r.status, 0) << sub;
+    EXPECT_EQ(r.output.find(QZ5_PACK_PATH), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Usage: qz5-pack"), std::string::npos) << r.output;
+    for (const char* raw : {"ENUM", "->", "UINT", "TEXT", "in {", "{360"}) {
+      EXPECT_EQ(r.output.find(raw), std::string::npos) << raw << " in:\n" << r.output;
+    }
+    size_t start = 0;
+    for (size_t end = r.output.find('\n'); end != std::string::npos;
+         start = end + 1, end = r.output.find('\n', start)) {
+      EXPECT_LE(end - start, 80u) << r.output.substr(start, end - start);
+    }
   }
 }
 
@@ -301,5 +321,106 @@ TEST_F(PackTool, ACommandLineThatCannotRunGetsOneLineAndStatusTwo) {
     EXPECT_EQ(r.status, 2) << r.output;
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
     EXPECT_EQ(r.output.rfind("qz5-pack: ", 0), 0u) << r.output;
+  }
+  EXPECT_EQ(qz5_pack({}).output,
+            "qz5-pack: usage: qz5-pack pack|unpack|info|list|diskettes|verify ... "
+            "(see qz5-pack --help)\n");
+  EXPECT_EQ(qz5_pack({"squash", "a", "b"}).output,
+            "qz5-pack: unknown subcommand \"squash\" (see qz5-pack --help)\n");
+  const Result list = qz5_pack({"list"});  // a real subcommand, lacking its path
+  EXPECT_EQ(list.status, 2);
+  EXPECT_EQ(list.output, "qz5-pack: PATH is required (see qz5-pack list --help)\n");
+}
+
+TEST_F(PackTool, NothingButARegularFileIsReplacedOrWrittenThroughForceOrNot) {
+  qz5test::write_file(temp / "plain.txt", std::string("plain"));
+  qz5test::write_file(temp / "kept.txt", std::string("kept"));
+  ASSERT_EQ(qz5_pack({"pack", (temp / "plain.txt").string(), (temp / "p.qz").string(), "--name",
+                      "FIFO.TXT"})
+                .status,
+            0);
+  ASSERT_EQ(mkfifo((temp / "fifo").c_str(), 0644), 0);
+  fs::create_symlink(temp / "kept.txt", temp / "link");
+  fs::create_symlink(temp / "fifo", temp / "link-to-fifo");
+  fs::create_directories(temp / "out");
+  ASSERT_EQ(mkfifo((temp / "out" / "FIFO.TXT").c_str(), 0644), 0);
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"pack", (temp / "plain.txt").string(), (temp / "fifo").string()}, "fifo: is a FIFO"},
+      {{"pack", (temp / "plain.txt").string(), (temp / "link").string()},
+       "link: is a symbolic link; qz5-pack replaces regular files only"},
+      {{"pack", (temp / "plain.txt").string(), (temp / "link-to-fifo").string()},
+       "link-to-fifo: is a symbolic link"},
+      {{"unpack", (temp / "p.qz").string(), (temp / "out").string()}, "FIFO.TXT: is a FIFO"},
+  };
+  for (const auto& c : cases) {
+    for (const bool force : {false, true}) {
+      std::vector<std::string> args = c.args;
+      if (force) args.push_back("--force");
+      const Result r = qz5_pack(args);
+      EXPECT_EQ(r.status, 1) << c.message;
+      EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+      EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(temp / "fifo")));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(temp / "link")));
+  EXPECT_EQ(qz5test::read_file(temp / "kept.txt"), Bytes({'k', 'e', 'p', 't'}));
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(temp / "out" / "FIFO.TXT")));
+  EXPECT_EQ(entries(temp / "out"), 1u);
+}
+
+TEST_F(PackTool, AnInputOfFourGibibytesIsRefusedBeforeAnythingIsWritten) {
+  const fs::path big = temp / "big.bin";
+  const std::vector<uint64_t> sizes = {uint64_t{1} << 32, uint64_t{5} << 30};
+  for (const uint64_t size : sizes) {
+    qz5test::write_file(big, std::string("x"));
+    fs::resize_file(big, size);  // sparse: no disk is filled
+    fs::create_directories(temp / "out");
+    const Result r = qz5_pack({"pack", big.string(), (temp / "out" / "big.qz").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("big.bin: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("a DOS file holds at most 4,294,967,295 bytes"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(entries(temp / "out"), 0u);
+    EXPECT_EQ(entries(temp.path()), 2u);  // the input and the output folder, no alias
+  }
+}
+
+TEST_F(PackTool, InfoEscapesStoredNamesAndNamesImpossibleStampsAsInvalid) {
+  qz5test::write_file(temp / "MAGIC.BIN", Bytes{0x34, 0x12});
+  Bytes odd = {0x34, 0x12, 'A', 0x1B, '[', '2', 'J', 0,  0,  0,  0,  0,  0,
+               0,    0,    0,   0,    0,   0,   23,  59, 58, 12, 31, 107};
+  qz5test::write_file(temp / "ODD.QZ", odd);
+  odd[22] = 2;
+  odd[23] = 30;  // the 30th of February
+  qz5test::write_file(temp / "FEB.QZ", odd);
+  const Result r = qz5_pack({"info", (temp / "MAGIC.BIN").string(), (temp / "ODD.QZ").string(),
+                             (temp / "FEB.QZ").string()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.output.find("MAGIC.BIN: packed, name "
+                          "\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\"
+                          "xFF\\xFF\\xFF (refused: "),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find(", stamp invalid (no year DOS keeps: year 2255, month 255, day 255, "
+                          "255:255:255), 2 bytes\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(
+      r.output.find("ODD.QZ: packed, name A\\x1B[2J (refused: the name is not a DOS 8.3 name), "
+                    "stamp 2107-12-31 23:59:58, 25 bytes"),
+      std::string::npos)
+      << r.output;
+  EXPECT_NE(
+      r.output.find("FEB.QZ: packed, name A\\x1B[2J (refused: the name is not a DOS 8.3 name), "
+                    "stamp invalid (no such date: year "
+                    "2107, month 2, day 30, 23:59:58)"),
+      std::string::npos)
+      << r.output;
+  for (const char c : r.output) {
+    EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << "raw byte " << int(c) << " in output";
   }
 }

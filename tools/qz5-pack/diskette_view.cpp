@@ -1,0 +1,285 @@
+#include "diskette_view.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "codec/packed.h"
+#include "codec_run.h"
+#include "dos/dos_names.h"
+#include "dosfile/file_copy.h"
+#include "dosfile/mem_block.h"
+#include "floppy_image.h"
+#include "machine.h"
+#include "scratch.h"
+#include "stamp.h"
+#include "stored_name.h"
+#include "workspace.h"
+
+namespace fs = std::filesystem;
+
+namespace qz5pack {
+
+namespace {
+
+constexpr uint16_t WORK_PARAGRAPHS = 4095;
+constexpr uint16_t WORK_BYTES = WORK_PARAGRAPHS * 16;
+constexpr uint16_t HALF = WORK_BYTES / 2;
+constexpr uint16_t FIND_ALL = DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY;
+
+// A private folder, removed with everything in it.
+
+// The emulated PC with the diskette in A: and a scratch drive D: for the
+// expansions, and the installer's work block.
+class Reader {
+ public:
+  explicit Reader(const fs::path& medium) {
+    emu::MachineConfig config;
+    config.drives['A'] = {medium};
+    config.drives['D'] = {scratch_.path()};
+    config.current_drive = 'D';
+    try {
+      machine_ = std::make_unique<emu::Machine>(config);
+    } catch (const std::invalid_argument& error) {
+      throw ToolError(error.what());
+    }
+    machine_->program.set_echo(false);
+    mem_own_block_cut = false;
+    uint16_t paragraphs = WORK_PARAGRAPHS;
+    if (mem_block_get(&paragraphs, &segment_) != 0) {
+      throw ToolError("the emulated PC has no memory for the buffers");
+    }
+  }
+
+  // Every root entry the scan finds with hidden, system and directory
+  // entries included, in the scan's order.
+  std::vector<DirEntry> scan() {
+    std::vector<DirEntry> entries;
+    DirEntry* entry = nullptr;
+    for (uint16_t error = dir_find_first("A:*.*", FIND_ALL, &entry); error == 0;
+         error = dir_find_next()) {
+      entries.push_back(*entry);
+    }
+    return entries;
+  }
+
+  // The first 25 bytes as the installer reads them; nullopt when the file
+  // cannot be opened as an input channel (the installer then copies it).
+  std::optional<PackedHeader> header(const std::string& name) {
+    FileChannel* input = nullptr;
+    if (channel_open('I', ("A:" + name).c_str(), &input, segment_, 0, HALF) != 0) {
+      return std::nullopt;
+    }
+    PackedHeader header{};
+    packed_read_header(input, &header);
+    channel_close(input);
+    return header;
+  }
+
+  // Expands the packed file as the installer does, and tells how it comes
+  // out: its size, and what is wrong with it.
+  void expand(SeenFile& file) {
+    file.problem = run("A:" + file.name, "OUT.TMP", Step::expand_packed, Method::lzw);
+    file.installed_size = fs::file_size(scratch_.path() / "OUT.TMP");
+    if (!file.problem.empty()) {
+      file.problem = "damaged stream: " + file.problem + ": it installs short or wrong";
+      return;
+    }
+    // A stream that lzw packing of its expansion does not give back was made
+    // another way: the installer's expansion of it is not what was packed.
+    file_copy(("A:" + file.name).c_str(), "D:ORIG.TMP", segment_, 0, WORK_BYTES);
+    run("D:OUT.TMP", "REPACK.TMP", Step::pack, Method::lzw);
+    const std::vector<char> original = file_bytes(scratch_.path() / "ORIG.TMP");
+    const std::vector<char> repacked = file_bytes(scratch_.path() / "REPACK.TMP");
+    if (original.size() < PACKED_HEADER_SIZE ||
+        !std::equal(original.begin() + PACKED_HEADER_SIZE, original.end(), repacked.begin(),
+                    repacked.end())) {
+      file.problem =
+          "its stream is not lzw as qz5-pack packs it (packed with --method rle?): "
+          "it installs wrong";
+      return;
+    }
+    // Run-length coded bytes that code back to themselves exactly: the
+    // file was packed with lzw-rle, and installs still coded.
+    run("D:OUT.TMP", "RUNS.TMP", Step::expand, Method::rle);
+    if (file_bytes(scratch_.path() / "RUNS.TMP") == file_bytes(scratch_.path() / "OUT.TMP")) return;
+    run("D:RUNS.TMP", "RECODED.TMP", Step::pack, Method::rle);
+    if (file_bytes(scratch_.path() / "RECODED.TMP") == file_bytes(scratch_.path() / "OUT.TMP")) {
+      file.problem =
+          "it expands to run-length coded bytes (packed with --method lzw-rle?): "
+          "it installs still coded";
+    }
+  }
+
+ private:
+  enum class Step { expand_packed, expand, pack };
+
+  // Runs one codec entry point from a DOS file (past its header for a
+  // packed one) into a scratch file; gives the codec's complaint, if any.
+  std::string run(const std::string& from, const std::string& to, Step step, Method method) {
+    FileChannel* input = nullptr;
+    FileChannel* output = nullptr;
+    if (channel_open('I', from.c_str(), &input, segment_, 0, HALF) != 0) return "cannot read it";
+    if (channel_open('O', ("D:" + to).c_str(), &output, segment_, HALF, HALF) != 0) {
+      channel_close(input);
+      throw ToolError(scratch_.path().string() + ": cannot write there");
+    }
+    if (step == Step::expand_packed) {
+      PackedHeader skipped{};
+      packed_read_header(input, &skipped);
+    }
+    if (step != Step::pack) {
+      expand_stream(method, input, output);
+    } else {
+      pack_stream(method, input, output);
+    }
+    const std::string complaint = codec_error_text();
+    channel_close(output);
+    channel_close(input);
+    return complaint;
+  }
+
+  ScratchFolder scratch_{"qz5-pack"};
+  std::unique_ptr<emu::Machine> machine_;
+  uint16_t segment_ = 0;
+};
+
+// 1 to 8 characters, then perhaps a dot and 1 to 3 more, whatever they are.
+bool has_8_3_shape(const std::string& name) {
+  const size_t dot = name.find('.');
+  if (dot == std::string::npos) return !name.empty() && name.size() <= 8;
+  const size_t extension = name.size() - dot - 1;
+  return dot >= 1 && dot <= 8 && extension >= 1 && extension <= 3 &&
+         name.find('.', dot + 1) == std::string::npos;
+}
+
+std::string host_only_reason(const std::string& name) {
+  if (name.front() == '.') return "a dot file: no DOS name, DOS does not see it";
+  if (emu::dosname::is_device(name)) return "a DOS device name: DOS opens the device instead";
+  if (!has_8_3_shape(name)) return "not an 8.3 name: DOS does not see it";
+  if (!emu::dosname::is_valid(name)) return "a name DOS cannot have: DOS does not see it";
+  return "DOS does not see it (another file has the same DOS name, or it is a link)";
+}
+
+// Host entries of a folder that the emulated DOS shows no file for.
+void add_host_only(const fs::path& folder, const std::set<std::string>& seen,
+                   std::vector<PassedOver>& passed_over) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::set<std::string> shown = seen;
+  for (const std::string& name : names) {
+    const std::string dos = emu::dosname::upper(name);
+    if (emu::dosname::is_valid(name) && shown.count(dos)) {
+      shown.erase(dos);  // the one the DOS name stands for
+      continue;
+    }
+    passed_over.push_back({name, host_only_reason(name)});
+  }
+}
+
+DisketteSpace folder_space(unsigned kb, const std::vector<DirEntry>& entries) {
+  const emu::FloppyGeometry geometry = format_geometry(kb);
+  DisketteSpace space;
+  space.format_kb = kb;
+  space.cluster_bytes = geometry.cluster_bytes();
+  space.clusters = geometry.data_clusters();
+  space.root_entries = geometry.root_entries;
+  for (const DirEntry& entry : entries) {
+    ++space.root_entries_used;
+    const uint64_t bytes = entry.directory ? 1 : entry.size;
+    space.clusters_used +=
+        static_cast<uint32_t>((bytes + space.cluster_bytes - 1) / space.cluster_bytes);
+  }
+  return space;
+}
+
+std::string passed_over_reason(const DirEntry& entry) {
+  if (entry.directory) return "a subdirectory: the installer takes files of the root only";
+  if (entry.hidden && entry.system) return "hidden and system: the installer's scan skips them";
+  if (entry.hidden) return "hidden: the installer's scan skips hidden files";
+  return "a system file: the installer's scan skips system files";
+}
+
+}  // namespace
+
+DisketteView view_diskette(const fs::path& medium, unsigned folder_kb) {
+  std::error_code error;
+  DisketteView view;
+  view.path = medium;
+  view.image = fs::is_regular_file(medium, error);
+  if (!view.image && !fs::is_directory(medium, error)) {
+    throw ToolError(medium.string() + ": neither a diskette folder nor a floppy image");
+  }
+  Reader reader(medium);
+  const std::vector<DirEntry> entries = reader.scan();
+  std::set<std::string> seen;
+  std::map<std::string, std::string> installed;  // installed name to its file
+  for (const DirEntry& entry : entries) {
+    seen.insert(entry.name);
+    if (entry.directory || entry.hidden || entry.system) {
+      view.passed_over.push_back({entry.name, passed_over_reason(entry)});
+      continue;
+    }
+    if (emu::dosname::is_device(entry.name)) {
+      view.passed_over.push_back({entry.name, host_only_reason(entry.name)});
+      continue;
+    }
+    SeenFile file;
+    file.name = entry.name;
+    file.size = entry.size;
+    file.read_only = entry.read_only != 0;
+    file.stamp = entry.stamp;
+    file.installed_size = entry.size;
+    const std::optional<PackedHeader> header = reader.header(entry.name);
+    if (header && packed_is_packed(&*header)) {
+      if (!packed_name_valid(&*header)) {
+        view.passed_over.push_back(
+            {entry.name, "a damaged header: it begins as a packed file, but its stored name \"" +
+                             printable(header_name(*header)) + "\" is refused"});
+        continue;
+      }
+      file.packed = true;
+      file.stored_name = header_name(*header);
+      file.stamp = header->stamp;
+      file.stamp_problem = stamp_problem(header->stamp);
+      reader.expand(file);
+    }
+    const std::string as = emu::dosname::upper(file.installs_as());
+    if (auto [earlier, fresh] = installed.emplace(as, file.name); !fresh) {
+      if (!file.problem.empty()) file.problem += "; ";
+      file.problem += "it replaces the " + as + " installed from " + earlier->second;
+      earlier->second = file.name;
+    }
+    view.files.push_back(std::move(file));
+  }
+  if (view.image) {
+    view.space = image_space(medium);
+  } else {
+    add_host_only(medium, seen, view.passed_over);
+    if (folder_kb != 0) view.space = folder_space(folder_kb, entries);
+  }
+  return view;
+}
+
+std::vector<fs::path> diskettes_in(const fs::path& path) {
+  std::error_code error;
+  if (!fs::is_directory(path, error)) return {path};
+  std::vector<fs::path> found;
+  for (const char* suffix : {".img", ""}) {
+    for (unsigned number = 1;; ++number) {
+      const fs::path candidate = path / ("disk" + std::to_string(number) + suffix);
+      if (!fs::exists(candidate, error)) break;
+      found.push_back(candidate);
+    }
+    if (!found.empty()) return found;
+  }
+  return {path};
+}
+
+}  // namespace qz5pack

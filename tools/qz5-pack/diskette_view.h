@@ -1,0 +1,63 @@
+// A diskette as the installer will see it: what it installs from it, under
+// which name and date, what it passes over and why, and the space left.
+// Read through the emulated DOS and the system's own scan, channels and
+// codec, as the installer reads it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dosfile/dirscan.h"
+
+namespace qz5pack {
+
+struct SeenFile {
+  std::string name;  // on the diskette, as the scan gives it
+  uint64_t size = 0;
+  bool read_only = false;
+  bool packed = false;
+  std::string stored_name;    // packed: the name the installer writes
+  FileStamp stamp{};          // what the installed file gets
+  std::string stamp_problem;  // empty, or why no file can carry the stamp
+  uint64_t installed_size = 0;
+  std::string problem;  // empty, or how the installed file comes out wrong
+  const std::string& installs_as() const { return packed ? stored_name : name; }
+};
+
+struct PassedOver {
+  std::string name;
+  std::string why;
+};
+
+// Space in the diskette format's own units.
+struct DisketteSpace {
+  unsigned format_kb = 0;
+  uint32_t cluster_bytes = 0;
+  uint32_t clusters = 0;  // in the data area
+  uint32_t clusters_used = 0;
+  uint32_t root_entries = 0;
+  uint32_t root_entries_used = 0;
+};
+
+struct DisketteView {
+  std::filesystem::path path;
+  bool image = false;
+  std::vector<SeenFile> files;
+  std::vector<PassedOver> passed_over;
+  DisketteSpace space;
+};
+
+// Reads a diskette folder or floppy image. A folder's space is counted as on
+// a diskette of folder_kb, or not at all for 0. Throws ToolError for an image that no drive
+// would take, or a path that is neither.
+DisketteView view_diskette(const std::filesystem::path& medium, unsigned folder_kb);
+
+// The diskettes of a path for `list`: a folder with disk1.img, disk2.img, ...
+// or disk1/, disk2/, ... (a set's output; the images are what ships), else
+// the path itself.
+std::vector<std::filesystem::path> diskettes_in(const std::filesystem::path& path);
+
+}  // namespace qz5pack

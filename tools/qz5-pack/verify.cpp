@@ -1,0 +1,268 @@
+#include "verify.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <ostream>
+
+#include "bios/bios_keyboard.h"
+#include "commands.h"
+#include "dos/dos_names.h"
+#include "dosfile/mem_block.h"
+#include "headless_front_end.h"
+#include "installer/install.h"
+#include "listing.h"
+#include "machine_setup.h"
+#include "manifest.h"
+#include "scratch.h"
+#include "stamp.h"
+#include "stored_name.h"
+#include "workspace.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace qz5pack {
+
+namespace {
+
+// Enter in each field, then a key at each diskette's prompt.
+const char* const kUserKeys = "<Enter><Enter>xx";
+
+// What the manifest asks to be installed: its bytes and its date.
+struct Expected {
+  std::string line;  // "MANIFEST:N"
+  std::vector<char> bytes;
+  Calendar when{};
+};
+
+Calendar even_seconds(Calendar when) {
+  when.second &= ~1;
+  return when;
+}
+
+// A plain source that is itself a packed file installs as its expansion,
+// under its stored name and stamp.
+bool expected_from_packed(const ManifestFile& file, const fs::path& scratch, std::string* name,
+                          Expected* expected) {
+  const std::vector<char> head = file_bytes(file.source);
+  if (head.size() < PACKED_HEADER_SIZE || static_cast<uint8_t>(head[0]) != 0x34 ||
+      static_cast<uint8_t>(head[1]) != 0x12) {
+    return false;
+  }
+  PackedHeader header{};
+  std::copy(head.begin(), head.begin() + PACKED_HEADER_SIZE, reinterpret_cast<char*>(&header));
+  *name = header_name(header);
+  expected->when = calendar_of(header.stamp);
+  const fs::path folder = scratch / ("expanded-" + std::to_string(file.line));
+  fs::create_directories(folder);
+  UnpackOptions unpack_options;
+  unpack_options.packed = file.source;
+  unpack_options.directory = folder;
+  try {
+    expected->bytes = file_bytes(unpack(unpack_options));
+  } catch (const ToolError&) {
+    expected->bytes.clear();  // it cannot be expanded: nothing installs right
+  }
+  return true;
+}
+
+std::map<std::string, Expected> expected_files(const VerifyOptions& options,
+                                               const fs::path& scratch) {
+  const Manifest manifest = read_manifest(options.manifest);
+  std::map<std::string, Expected> expected;
+  for (const ManifestFile& file : manifest.files) {
+    Expected one;
+    one.line = options.manifest.string() + ":" + std::to_string(file.line);
+    std::string name = file.packed ? file.stored_name : file.disk_name;
+    if (file.packed || !expected_from_packed(file, scratch, &name, &one)) {
+      one.bytes = file_bytes(file.source);
+      one.when = *parse_calendar(entry_stamp(file, options.manifest.string()));
+    }
+    one.when = even_seconds(one.when);
+    expected[emu::dosname::upper(name)] = std::move(one);
+  }
+  return expected;
+}
+
+// Runs the installer on the machine qz5-install would set up for these
+// diskettes and this drive, headless, with the keys a user types. Gives
+// what it started at the end, or why it started nothing.
+std::string install(const std::vector<fs::path>& images, const fs::path& drive_c) {
+  launcher::Options options;
+  options.drives['A'] = images;
+  options.drives['C'] = {drive_c};
+  options.key_script = kUserKeys;
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  std::optional<emu::Machine> machine;
+  try {
+    machine.emplace(launcher::machine_config(options, environment));
+  } catch (const std::invalid_argument& error) {
+    throw ToolError(error.what());
+  }
+  machine->program.set_echo(false);
+  frontend::HeadlessFrontEnd front_end(*machine, *options.key_script, std::nullopt);
+  std::string started;
+  machine->program.set_chain_handler([&](const emu::ChainRequest& request) -> uint16_t {
+    started = request.dos_path;
+    for (size_t i = 1; i < request.args.size(); ++i) started += " " + request.args[i];
+    throw emu::ProgramChained{};
+  });
+  // The installer starts on a machine just started, as a program just
+  // loaded: its own block not yet cut down.
+  mem_own_block_cut = false;
+  std::vector<std::string> arguments = launcher::dos_arguments(options);
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
+  try {
+    install_run(static_cast<int>(arguments.size()), argv.data());
+    started = "nothing: the installer found no setup program";
+  } catch (const emu::ProgramChained&) {
+  } catch (const emu::ProgramExit& exit) {
+    started = "nothing: the installer ended with status " + std::to_string(exit.status);
+  } catch (const emu::KeysExhausted&) {
+    front_end.end();
+    throw ToolError("the installer waited for more keys than a user types at it");
+  }
+  front_end.end();
+  return started;
+}
+
+std::string content_difference(const std::vector<char>& installed,
+                               const std::vector<char>& expected) {
+  const auto [at, other] =
+      std::mismatch(installed.begin(), installed.end(), expected.begin(), expected.end());
+  const size_t offset = static_cast<size_t>(at - installed.begin());
+  std::string text = count_of(installed.size(), "byte") + " installed, " +
+                     std::to_string(expected.size()) + " in the source";
+  if (at != installed.end() && other != expected.end()) {
+    text += ", first different at byte " + std::to_string(offset);
+  } else {
+    text += ", the same up to the shorter's end";
+  }
+  return text;
+}
+
+bool same(const Calendar& a, const Calendar& b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
+         a.minute == b.minute && a.second == b.second;
+}
+
+Verdict compare(const std::string& name, const fs::path& installed, const Expected& expected) {
+  const std::vector<char> bytes = file_bytes(installed);
+  if (bytes != expected.bytes) {
+    return {name, Verdict::Kind::content, content_difference(bytes, expected.bytes)};
+  }
+  struct stat info {};
+  stat(installed.c_str(), &info);
+  const Calendar when = local_calendar(info.st_mtime);
+  if (!same(when, expected.when)) {
+    return {name, Verdict::Kind::date,
+            "installed with " + calendar_text(when) + ", the manifest asks for " +
+                calendar_text(expected.when)};
+  }
+  return {name, Verdict::Kind::match, ""};
+}
+
+const char* kind_text(Verdict::Kind kind) {
+  switch (kind) {
+    case Verdict::Kind::match:
+      return "ok";
+    case Verdict::Kind::content:
+      return "CONTENT";
+    case Verdict::Kind::date:
+      return "DATE";
+    case Verdict::Kind::missing:
+      return "MISSING";
+    case Verdict::Kind::extra:
+      return "EXTRA";
+  }
+  return "";
+}
+
+}  // namespace
+
+bool Verification::all_match() const {
+  return std::all_of(verdicts.begin(), verdicts.end(),
+                     [](const Verdict& v) { return v.kind == Verdict::Kind::match; });
+}
+
+Verification verify(const VerifyOptions& options) {
+  Verification result;
+  for (unsigned number = 1; number <= kInstallerDiskettes; ++number) {
+    const fs::path image = options.out / ("disk" + std::to_string(number) + ".img");
+    std::error_code error;
+    if (fs::is_regular_file(image, error)) result.images.push_back(image);
+  }
+  if (result.images.empty()) {
+    throw ToolError((options.out / "disk1.img").string() +
+                    ": missing (make the set with qz5-pack diskettes first)");
+  }
+  const ScratchFolder scratch("qz5-verify");
+  const std::map<std::string, Expected> expected = expected_files(options, scratch.path());
+  const fs::path drive_c = scratch.path() / "drive-c";
+  fs::create_directory(drive_c);
+  result.setup = install(result.images, drive_c);
+
+  const fs::path destination = drive_c / "QZ5";
+  std::map<std::string, fs::path> installed;
+  std::error_code error;
+  if (fs::is_directory(destination, error)) {
+    for (const auto& entry : fs::directory_iterator(destination)) {
+      installed[entry.path().filename().string()] = entry.path();
+    }
+  }
+  for (const auto& [name, wanted] : expected) {
+    const auto at = installed.find(name);
+    if (at == installed.end()) {
+      result.verdicts.push_back(
+          {name, Verdict::Kind::missing, "not installed (" + wanted.line + ")"});
+    } else {
+      result.verdicts.push_back(compare(name, at->second, wanted));
+    }
+  }
+  for (const auto& [name, path] : installed) {
+    if (expected.count(name) == 0) {
+      result.verdicts.push_back(
+          {name, Verdict::Kind::extra, "installed, but the manifest names no such file"});
+    }
+  }
+  std::sort(result.verdicts.begin(), result.verdicts.end(),
+            [](const Verdict& a, const Verdict& b) { return a.name < b.name; });
+  return result;
+}
+
+void print_verification(const Verification& result, std::ostream& out) {
+  out << "installed from";
+  for (const fs::path& image : result.images) out << ' ' << image.string();
+  out << " into C:\\QZ5; at the end it started " << result.setup << "\n\n";
+  char line[64];
+  std::snprintf(line, sizeof line, "%-12s  %-7s  ", "FILE", "RESULT");
+  out << line << "DIFFERENCE\n";
+  size_t differ = 0;
+  for (const Verdict& verdict : result.verdicts) {
+    std::snprintf(line, sizeof line, "%-12s  %-7s  ", printable(verdict.name).c_str(),
+                  kind_text(verdict.kind));
+    std::string row = line + verdict.detail;
+    row.erase(row.find_last_not_of(' ') + 1);
+    out << row << '\n';
+    if (verdict.kind != Verdict::Kind::match) ++differ;
+  }
+  out << '\n';
+  if (differ == 0) {
+    out << "all as the manifest asks: " << count_of(result.verdicts.size(), "file") << '\n';
+  } else {
+    out << differ << " of " << count_of(result.verdicts.size(), "file")
+        << " not as the manifest asks\n";
+  }
+}
+
+}  // namespace qz5pack
