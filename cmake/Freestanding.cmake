@@ -8,7 +8,7 @@ if(QZ5_SYSTEM_SOURCES)
   target_include_directories(qz5_freestanding PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform/emulated)
   target_compile_options(qz5_freestanding PRIVATE
     -ffreestanding -fno-exceptions -fno-rtti -nostdlib -fno-asynchronous-unwind-tables
-    -fno-stack-protector -fno-threadsafe-statics -fno-sanitize=all -Wall -Wextra -Werror)
+    -fno-stack-protector -fno-threadsafe-statics -fno-sanitize=all -Wall -Wextra ${QZ5_WERROR_FLAGS})
   add_custom_target(freestanding_check ALL
     COMMAND ${CMAKE_COMMAND}
       -DSOURCE_DIR=${CMAKE_SOURCE_DIR}

@@ -13,8 +13,10 @@ namespace launcher {
 // The installer's name on the PC: argument 0 of its command line.
 inline constexpr const char* kInstallerDosName = "A:\\INSTALL.EXE";
 
-// The bundled demo, built into the build tree: A: with diskettes #1 and #2,
-// C: a scratch directory. Throws OptionsError when the demo isn't built.
+// The bundled demo in its folder (see data_folder.h): A: with diskettes #1
+// and #2, each a folder or an image; C: the folder's own drive-c (the build
+// tree) or the user's state folder's, made if need be. Throws OptionsError
+// when the demo is missing or C: can't be made.
 std::map<char, std::vector<std::filesystem::path>> demo_drives(const std::filesystem::path& demo);
 
 // The machine for the options. Its environment is the host's, plus

@@ -3,14 +3,22 @@
 #include <exception>
 #include <iostream>
 
+#include "data_folder.h"
 #include "options.h"
 #include "run.h"
 
 int main(int argc, char** argv) {
   try {
-    const std::optional<launcher::Options> options = launcher::parse_options(argc, argv);
+    std::optional<launcher::Options> options;
+    try {
+      options = launcher::parse_options(argc, argv);
+    } catch (const launcher::OptionsError& error) {
+      std::cerr << "qz5-install: " << error.what() << " (see qz5-install --help)\n";
+      return launcher::kExitUsage;
+    }
     if (!options) return 0;
-    return launcher::run_installer(*options, QZ5_DEMO_DIR);
+    const std::optional<std::filesystem::path> program = launcher::program_file();
+    return launcher::run_installer(*options, launcher::demo_folder(program.value_or(argv[0])));
   } catch (const launcher::OptionsError& error) {
     std::cerr << "qz5-install: " << error.what() << "\n";
     return launcher::kExitUsage;

@@ -1,7 +1,11 @@
 #include "options.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -13,14 +17,63 @@ namespace {
 constexpr const char* kDescription =
     "Runs the QZ5 installer on an emulated PC whose drives are host directories.\n"
     "Without drive options it installs the bundled demo: drive A: holds the demo\n"
-    "diskettes #1 and #2 and drive C: is a scratch directory in the build tree.\n"
+    "diskettes #1 and #2 and drive C: is a scratch folder of yours\n"
+    "($XDG_STATE_HOME/qz5/drive-c, or ~/.local/state/qz5/drive-c).\n"
     "In the terminal, F12 puts the next diskette into the drive.\n";
+
+// The help's option descriptions start at this column and end by column 80.
+constexpr size_t kHelpColumn = 30;
+constexpr size_t kHelpWidth = 80;
 
 constexpr const char* kExample =
     "Example:\n"
     "  qz5-install --diskette A=disk1,disk2 --drive C=/tmp/pc-c 'C:\\QZ5'\n"
     "  qz5-install --diskette A=disk1.img,disk2.img --drive C=/tmp/pc-c\n"
     "  qz5-install --keys '<Enter><Enter>xx' --screen screens.txt\n";
+
+// The text broken into lines that fit the help's description column.
+std::string wrapped(const std::string& text) {
+  std::string out, line;
+  std::istringstream words(text);
+  for (std::string word; words >> word;) {
+    if (!line.empty() && line.size() + 1 + word.size() > kHelpWidth - kHelpColumn) {
+      out += line + '\n';
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  return out + line;
+}
+
+// "--memory 512": a whole number of KB from 64 to 640.
+unsigned memory_kb(const std::string& text) {
+  const bool digits = !text.empty() && text.size() <= 6 &&
+                      text.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits) throw OptionsError("--memory: '" + text + "' is not a number (KB, 64 to 640)");
+  const unsigned kb = static_cast<unsigned>(std::stoul(text));
+  if (kb < 64 || kb > 640) throw OptionsError("--memory: " + text + " KB is not from 64 to 640");
+  return kb;
+}
+
+emu::Adapter adapter_named(const std::string& name) {
+  if (name == "mono") return emu::Adapter::mono;
+  if (name == "cga") return emu::Adapter::cga;
+  if (name == "ega") return emu::Adapter::ega;
+  throw OptionsError("--adapter: '" + name + "' is none of mono, cga, ega");
+}
+
+// The folder that FILE would be written in must exist and take files: one
+// line naming the folder and why not, before anything runs.
+void check_writable_folder(const std::filesystem::path& file, const char* option) {
+  const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+  const std::string where = std::string(option) + " " + file.string() +
+                            ": cannot write in the folder " + folder.string() + ": ";
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(folder, error);
+  if (error) throw OptionsError(where + error.message());
+  if (!std::filesystem::is_directory(status)) throw OptionsError(where + "not a folder");
+  if (access(folder.c_str(), W_OK | X_OK) != 0) throw OptionsError(where + std::strerror(errno));
+}
 
 // "X=REST": the capital drive letter and the rest, or an error.
 std::pair<char, std::string> split_drive(const std::string& assignment, const char* option) {
@@ -89,50 +142,59 @@ std::string read_script_file(const std::string& path) {
 std::optional<Options> parse_options(int argc, const char* const* argv) {
   CLI::App app(kDescription, "qz5-install");
   app.footer(kExample);
+  app.get_formatter()->column_width(kHelpColumn);
+  app.set_help_flag("-h,--help", "Show this help and exit");
+  app.set_version_flag("--version", std::string("qz5-install ") + QZ5_VERSION,
+                       "Show the version and exit");
   std::vector<std::string> hard_disks, diskettes;
-  std::string adapter = "ega";
+  std::string adapter = "ega", memory = "640";
   std::optional<std::string> keys, keys_file, screen, destination;
   Options options;
-  app.add_option("--drive", hard_disks, "Hard-disk drive X: (C to Z) on a host directory")
+  app.add_option("--drive", hard_disks, wrapped("Hard-disk drive X: (C to Z) on a host directory"))
       ->type_name("X=DIR")
       ->allow_extra_args(false);
   app.add_option("--diskette", diskettes,
-                 "Diskette drive A: or B: loaded with the media DIR1, DIR2, ... in order; "
-                 "each a directory or a diskette image (read-only)")
+                 wrapped("Diskette drive A: or B: loaded with the media DIR1, DIR2, ... in order; "
+                         "each a directory or a diskette image (read-only)"))
       ->type_name("A=DIR1,DIR2,...")
       ->allow_extra_args(false);
-  app.add_option("--adapter", adapter, "Display adapter (default ega)")
-      ->check(CLI::IsMember({"mono", "cga", "ega"}));
-  app.add_option("--memory", options.memory_kb, "Conventional memory in KB (default 640)")
-      ->check(CLI::Range(64u, 640u))
+  app.add_option("--adapter", adapter, wrapped("Display adapter: mono, cga or ega (default ega)"))
+      ->type_name("NAME");
+  app.add_option("--memory", memory, wrapped("Conventional memory in KB, 64 to 640 (default 640)"))
       ->type_name("KB");
   auto* keys_option =
-      app.add_option("--keys", keys, "Run headless with the keys of SCRIPT")->type_name("SCRIPT");
-  app.add_option("--keys-file", keys_file, "Run headless with the key script in FILE")
+      app.add_option("--keys", keys, wrapped("Run headless with the keys of SCRIPT"))
+          ->type_name("SCRIPT");
+  app.add_option("--keys-file", keys_file, wrapped("Run headless with the key script in FILE"))
       ->type_name("FILE")
       ->excludes(keys_option);
   app.add_option("--screen", screen,
-                 "Headless: write the screen as text to FILE at every wait for a key")
+                 wrapped("Headless: write the screen as text to FILE at every wait for a key"))
       ->type_name("FILE");
   app.add_option("--trace", options.trace_file,
-                 "Write a line to FILE for each DOS and BIOS call: arguments and result")
+                 wrapped("Write a line to FILE for each DOS and BIOS call: arguments and result"))
       ->type_name("FILE");
-  app.add_option("DESTINATION", destination, "The installer's argument: where to install");
+  app.add_option("DESTINATION", destination, wrapped("The installer's argument: where to install"))
+      ->type_name("");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
+    return std::nullopt;
+  } catch (const CLI::CallForVersion& version) {
+    std::cout << version.what() << '\n';
     return std::nullopt;
   } catch (const CLI::ParseError& error) {
     throw OptionsError(error.what());
   }
   for (const std::string& assignment : hard_disks) add_hard_disk(options, assignment);
   for (const std::string& assignment : diskettes) add_diskette_drive(options, assignment);
-  options.adapter = adapter == "mono"  ? emu::Adapter::mono
-                    : adapter == "cga" ? emu::Adapter::cga
-                                       : emu::Adapter::ega;
+  options.adapter = adapter_named(adapter);
+  options.memory_kb = memory_kb(memory);
   options.key_script = keys_file ? std::optional(read_script_file(*keys_file)) : keys;
   if (screen && !options.key_script) throw OptionsError("--screen goes with --keys or --keys-file");
+  if (screen) check_writable_folder(*screen, "--screen");
+  if (options.trace_file) check_writable_folder(*options.trace_file, "--trace");
   options.screen_file = screen;
   options.destination = destination;
   return options;

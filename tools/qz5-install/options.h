@@ -30,8 +30,8 @@ class OptionsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Parses the arguments. Returns nothing when --help was asked for (the help
-// is then written to standard output). Throws OptionsError.
+// Parses the arguments. Returns nothing when --help or --version was asked
+// for (the text is then written to standard output). Throws OptionsError.
 std::optional<Options> parse_options(int argc, const char* const* argv);
 
 }  // namespace launcher

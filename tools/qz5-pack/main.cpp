@@ -60,6 +60,8 @@ struct Commands {
 
   Commands() {
     app.get_formatter()->column_width(26);
+    app.set_version_flag("--version", std::string("qz5-pack ") + QZ5_VERSION,
+                         "Show the version and exit");
 
     pack_command = app.add_subcommand("pack", "Packs SRC into the packed file DST.");
     pack_command->add_option("SRC", pack.source, "the file to pack")->required();
@@ -177,6 +179,9 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForHelp&) {
     // The help of the subcommand asked about, or the program's.
     std::cout << commands.app.help();
+    return 0;
+  } catch (const CLI::CallForVersion& version) {
+    std::cout << version.what() << '\n';
     return 0;
   } catch (const CLI::ParseError& error) {
     // A command line that can't run: one line, status 2, and where to look.

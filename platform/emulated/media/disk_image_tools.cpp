@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -75,6 +77,22 @@ void drain(int out_fd, int err_fd, Result& result) {
   }
 }
 
+// The program's file: from PATH, else from the system's own folders, which
+// an ordinary user's PATH on Debian lacks though fsck.fat lives there.
+std::string program_file(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = getenv("PATH");
+  std::string folders = std::string(path != nullptr ? path : "/usr/bin:/bin") + ":/usr/sbin:/sbin";
+  for (size_t start = 0; start <= folders.size();) {
+    const size_t end = std::min(folders.find(':', start), folders.size());
+    const std::string folder = folders.substr(start, end - start);
+    const std::string file = (folder.empty() ? "." : folder) + "/" + name;
+    if (access(file.c_str(), X_OK) == 0) return file;
+    start = end + 1;
+  }
+  return name;
+}
+
 }  // namespace
 
 Result run(const std::vector<std::string>& argv, const std::vector<std::string>& extra) {
@@ -88,7 +106,7 @@ Result run(const std::vector<std::string>& argv, const std::vector<std::string>&
   std::vector<std::string> args = argv;
   std::vector<std::string> environment = environment_with(extra);
   pid_t child = -1;
-  const int spawned = posix_spawnp(&child, args.front().c_str(), &actions, nullptr,
+  const int spawned = posix_spawnp(&child, program_file(args.front()).c_str(), &actions, nullptr,
                                    pointers(args).data(), pointers(environment).data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
