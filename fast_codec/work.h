@@ -50,7 +50,7 @@ struct Lane {
 // With the table full, long strings are followed along chains: a run of
 // codes each of which only one string extends (runs of one byte, or of a
 // few repeated). A chain's bytes and codes lie side by side; a code on one
-// has the chain's rest from chain_at to chain_end, any other code none.
+// has the chain's rest from at[code] to end[code], any other code none.
 struct Chains {
   uint8_t bytes[LZW_TABLE_SIZE];
   uint16_t codes[LZW_TABLE_SIZE];

@@ -103,12 +103,13 @@ void install_entry() {
   run.source_path[0] = 0;
   str_join(run.source_path, run.source, run.entry->name, nullptr);
 
-  // A file that cannot be opened as an input channel is copied as it is;
-  // the copy then meets the same failure and reports it.
+  // A file whose input channel cannot be opened is named as not
+  // installed: what it is can't be told, and a copy that got through (the
+  // failure gone by then) would install a packed file unexpanded.
   run.input = nullptr;
   if (channel_open('I', run.source_path, &run.input, run.block_segment, 0, run.block_half) != 0) {
     close_failed_open(run.input);
-    install_plain();
+    report_not_installed(run.entry->name);
     return;
   }
   packed_read_header(run.input, &run.header);

@@ -36,6 +36,7 @@ void FaultPlan::clear() {
 }
 
 uint16_t FaultPlan::take(Service service) {
+  ++calls_;
   // Every call counts down the plans that wait for a later call; the first
   // plan whose turn has come fires.
   auto hit = pending_.end();

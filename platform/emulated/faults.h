@@ -45,6 +45,8 @@ class FaultPlan {
 
   // For the emulated DOS: the error this call of the service must give, or 0.
   uint16_t take(Service service);
+  // The service calls asked about so far, so that a test can bound them.
+  uint64_t calls() const { return calls_; }
   std::optional<uint64_t> free_space(char drive) const;
   void use_space(char drive, uint64_t bytes);
   void release_space(char drive, uint64_t bytes);
@@ -66,6 +68,7 @@ class FaultPlan {
   std::vector<Pending> pending_;
   std::map<char, uint64_t> free_space_;
   std::vector<BadByte> bad_bytes_;
+  uint64_t calls_ = 0;
 };
 
 }  // namespace emu

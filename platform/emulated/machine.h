@@ -29,9 +29,9 @@ enum class Adapter { mono, cga, ega };
 struct MachineConfig {
   Adapter adapter = Adapter::ega;
   unsigned conventional_kb = 640;  // top of conventional memory
-  // Drive letter (capital) to its media, each a host directory. A hard disk
-  // has one medium; a diskette drive may have several, inserted in order.
-  // A host directory is a folder medium; a file, a diskette image.
+  // Drive letter (capital) to its media, each a host path. A hard disk has
+  // one medium; a diskette drive may have several, inserted in order. A
+  // host directory is a folder medium; a file, a diskette image.
   std::map<char, std::vector<std::filesystem::path>> drives;
   // Drives given as media ready made (a MemoryMedium, for tests and
   // fuzzers); a letter is in drives or here, not both.

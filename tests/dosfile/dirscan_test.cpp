@@ -6,31 +6,21 @@
 #include <cstring>
 
 #include "fixture.h"
+#include "support/local_time.h"
 
 namespace {
 
 class DirScan : public DosFileTest {
  protected:
   // Gives a file a local date and time on the host.
-  void date_file(const std::string& name, int year, int month, int day, int hour, int minute,
-                 int second) const {
-    std::tm when{};
-    when.tm_year = year - 1900;
-    when.tm_mon = month - 1;
-    when.tm_mday = day;
-    when.tm_hour = hour;
-    when.tm_min = minute;
-    when.tm_sec = second;
-    when.tm_isdst = -1;
-    const timespec times[2] = {{0, UTIME_OMIT}, {std::mktime(&when), 0}};
+  void date_file(const std::string& name, const qz5test::CalendarTime& when) const {
+    const timespec times[2] = {{0, UTIME_OMIT}, {qz5test::local_time(when), 0}};
     ASSERT_EQ(utimensat(0, host(name).c_str(), times, 0), 0);
   }
-  std::tm host_time(const std::string& name) const {
+  qz5test::CalendarTime host_time(const std::string& name) const {
     struct stat info {};
     EXPECT_EQ(stat(host(name).c_str(), &info), 0);
-    std::tm local{};
-    localtime_r(&info.st_mtime, &local);
-    return local;
+    return emu::calendar_time(info.st_mtime);
   }
   DirEntry* find(const char* pattern, uint16_t attributes = 0) {
     DirEntry* entry = nullptr;
@@ -61,7 +51,7 @@ TEST_F(DirScan, TheEntryLiesOverTheTransferAreasSizeAndName) {
 
 TEST_F(DirScan, UnpacksAFilesDateTimeAndAttributes) {
   plant("OLD.TXT", "x");
-  date_file("OLD.TXT", 1989, 6, 15, 14, 30, 46);
+  date_file("OLD.TXT", {1989, 6, 15, 14, 30, 46});
   ASSERT_EQ(dos_set_attributes("OLD.TXT", DOS_ATTR_READ_ONLY | DOS_ATTR_ARCHIVE), 0);
   DirEntry* entry = find("*.*");
   ASSERT_NE(entry, nullptr);
@@ -74,10 +64,7 @@ TEST_F(DirScan, UnpacksAFilesDateTimeAndAttributes) {
 
   plant("COPY.TXT", "y");
   stamp("COPY.TXT", s);
-  const std::tm copied = host_time("COPY.TXT");
-  EXPECT_EQ((std::vector<int>{copied.tm_year, copied.tm_mon, copied.tm_mday, copied.tm_hour,
-                              copied.tm_min, copied.tm_sec}),
-            (std::vector<int>{89, 5, 15, 14, 30, 46}));
+  EXPECT_EQ(host_time("COPY.TXT"), (qz5test::CalendarTime{1989, 6, 15, 14, 30, 46}));
 }
 
 TEST_F(DirScan, YearsComeBackAsTheTwoDigitYearSays) {
@@ -89,25 +76,25 @@ TEST_F(DirScan, YearsComeBackAsTheTwoDigitYearSays) {
                {2085, 85, 1985}, {2103, 103, 2103}, {2107, 107, 2107}};
   for (const auto& c : cases) {
     plant("YEAR.TXT", "x");
-    date_file("YEAR.TXT", c.year, 3, 4, 5, 6, 8);
+    date_file("YEAR.TXT", {c.year, 3, 4, 5, 6, 8});
     DirEntry* entry = find("YEAR.TXT");
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->stamp.year, c.stored) << c.year;
     const FileStamp copy = entry->stamp;
     plant("BACK.TXT", "x");
     stamp("BACK.TXT", copy);
-    EXPECT_EQ(host_time("BACK.TXT").tm_year + 1900, c.stamped_back) << c.year;
+    EXPECT_EQ(host_time("BACK.TXT").year, c.stamped_back) << c.year;
   }
 }
 
 TEST_F(DirScan, AnOddSecondIsStampedAsTheEvenOneBelow) {
   plant("ODD.TXT", "x");
   stamp("ODD.TXT", FileStamp{23, 59, 59, 12, 31, 99});
-  const std::tm t = host_time("ODD.TXT");
-  EXPECT_EQ(t.tm_sec, 58);
-  EXPECT_EQ(t.tm_min, 59);
-  EXPECT_EQ(t.tm_hour, 23);
-  EXPECT_EQ(t.tm_year, 99);
+  const qz5test::CalendarTime t = host_time("ODD.TXT");
+  EXPECT_EQ(t.second, 58);
+  EXPECT_EQ(t.minute, 59);
+  EXPECT_EQ(t.hour, 23);
+  EXPECT_EQ(t.year, 1999);
 }
 
 TEST_F(DirScan, AttributesZeroFindsOnlyNormalAndReadOnlyFiles) {
@@ -139,7 +126,7 @@ TEST_F(DirScan, AttributesZeroFindsOnlyNormalAndReadOnlyFiles) {
 
 TEST_F(DirScan, TheEndOfAScanLeavesTheLastEntryUnpacked) {
   plant("LAST.TXT", "x");
-  date_file("LAST.TXT", 2005, 1, 2, 3, 4, 6);
+  date_file("LAST.TXT", {2005, 1, 2, 3, 4, 6});
   ASSERT_EQ(dos_set_attributes("LAST.TXT", DOS_ATTR_READ_ONLY), 0);
   DirEntry* entry = find("*.*");
   ASSERT_NE(entry, nullptr);

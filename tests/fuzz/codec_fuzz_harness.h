@@ -1,6 +1,6 @@
 // Shared by the codec's fuzz targets: one emulated PC for the whole run,
-// its drive C a temporary directory, and a codec operation from one file
-// on it to another.
+// its drive C a medium in memory (no host file is touched, which keeps the
+// targets fast), and a codec operation from one file on it to another.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,7 @@
 #include "codec/packed.h"
 #include "dosfile/channel.h"
 #include "machine.h"
-#include "support/temp_dir.h"
+#include "media/memory_medium.h"
 
 namespace codecfuzz {
 
@@ -21,15 +21,15 @@ using CodecOp = void (*)(FileChannel*, FileChannel*);
 
 class Bench {
  public:
-  Bench() {
+  Bench() : drive_(std::make_shared<emu::MemoryMedium>()) {
     emu::MachineConfig config;
-    config.drives = {{'C', {temp_.path()}}};
+    config.media = {{'C', {drive_}}};
     machine_ = std::make_unique<emu::Machine>(config);
   }
 
   // Runs op from the bytes to a new file and gives that file's bytes.
   Bytes run(CodecOp op, const uint8_t* data, size_t size) {
-    qz5test::write_file(temp_ / "IN.BIN", Bytes(data, data + size));
+    drive_->put_file("IN.BIN", Bytes(data, data + size));
     FileChannel* in = nullptr;
     FileChannel* out = nullptr;
     if (channel_open('I', "C:\\IN.BIN", &in, 0x4000, 0, 4096) != 0) std::abort();
@@ -37,12 +37,14 @@ class Bench {
     op(in, out);
     channel_close(out);
     channel_close(in);
-    return qz5test::read_file(temp_ / "OUT.BIN");
+    const Bytes* output = drive_->file_bytes("OUT.BIN");
+    if (output == nullptr) std::abort();
+    return *output;
   }
   Bytes run(CodecOp op, const Bytes& input) { return run(op, input.data(), input.size()); }
 
  private:
-  qz5test::TempDir temp_;
+  std::shared_ptr<emu::MemoryMedium> drive_;
   std::unique_ptr<emu::Machine> machine_;
 };
 

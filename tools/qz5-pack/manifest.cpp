@@ -132,10 +132,14 @@ std::vector<fs::path> matching_files(const fs::path& source, const LineReader& a
   std::error_code error;
   if (!fs::is_directory(folder, error)) at.fail(folder.string() + " is not a folder");
   std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    const std::string name = entry.path().filename().string();
+  // Stepped with the error code, so that a folder failing half-way is named
+  // as this line's fault rather than escaping as a library error.
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
     if (fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) != 0) continue;
-    if (entry.is_regular_file(error)) files.push_back(entry.path());
+    std::error_code kind_error;
+    if (entry->is_regular_file(kind_error)) files.push_back(entry->path());
   }
   if (error) at.fail(folder.string() + ": cannot read the folder: " + error.message());
   if (files.empty()) at.fail(source.string() + " matches no file");

@@ -5,9 +5,10 @@
 //   0      drive number (1 = A)
 //   1-11   the name template
 //   12     search attributes
-//   13-14  index of the next entry in the directory's name order
+//   13-14  index of the next entry in the directory's name order, low 16 bits
 //   15-16  which directory (the machine's table of scanned directories)
 //   17     the medium in the drive when the scan started
+//   18     the index's high byte: a host folder may hold more than 65,535 names
 #include <algorithm>
 #include <cstring>
 
@@ -22,7 +23,7 @@ namespace emu {
 namespace {
 
 constexpr size_t at_drive = 0, at_template = 1, at_search_attributes = 12, at_index = 13,
-                 at_search = 15, at_medium = 17;
+                 at_search = 15, at_medium = 17, at_index_high = 18;
 constexpr size_t at_attribute = 21, at_time = 22, at_date = 24, at_size = 26, at_name = 30;
 constexpr uint16_t hidden_kinds = DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY;
 
@@ -33,6 +34,15 @@ void put16(uint8_t* area, size_t at, uint16_t value) {
 
 uint16_t get16(const uint8_t* area, size_t at) {
   return static_cast<uint16_t>(area[at] | (area[at + 1] << 8));
+}
+
+// The index of the scan's next entry.
+uint32_t next_index(const uint8_t* area) {
+  return get16(area, at_index) | uint32_t(area[at_index_high]) << 16;
+}
+void put_next_index(uint8_t* area, uint32_t index) {
+  put16(area, at_index, static_cast<uint16_t>(index));
+  area[at_index_high] = static_cast<uint8_t>(index >> 16);
 }
 
 void put32(uint8_t* area, size_t at, uint32_t value) {
@@ -94,7 +104,7 @@ uint16_t DosFiles::find_first(const char* pattern, uint16_t attributes) {
 
 uint16_t DosFiles::find_next() {
   if (uint16_t fault = machine_.faults.take(Service::find_next)) return fault;
-  return fill_transfer_area(get16(dta_, at_index));
+  return fill_transfer_area(next_index(dta_));
 }
 
 // Writes the first matching entry at or after index start into the area.
@@ -143,10 +153,10 @@ uint16_t DosFiles::fill_transfer_area(uint32_t start) {
     put32(dta_, at_size, static_cast<uint32_t>(std::min<uint64_t>(entry.size, 0xFFFFFFFFU)));
     std::memset(dta_ + at_name, 0, 13);
     std::memcpy(dta_ + at_name, name.data(), name.size());
-    put16(dta_, at_index, static_cast<uint16_t>(i + 1));
+    put_next_index(dta_, i + 1);
     return 0;
   }
-  put16(dta_, at_index, static_cast<uint16_t>(count));
+  put_next_index(dta_, count);
   return DOS_ERR_NO_MORE_FILES;
 }
 

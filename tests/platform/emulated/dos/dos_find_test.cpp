@@ -5,6 +5,7 @@
 
 #include "dos_fixture.h"
 #include "host_calendar.h"
+#include "media/memory_medium.h"
 
 namespace fs = std::filesystem;
 using qz5test::write_file;
@@ -188,6 +189,29 @@ TEST_F(DosFind, AScanEndsWhenItsDisketteIsTakenOut) {
   ASSERT_EQ(dos_find_first("A:*.*", 0), 0);
   machine->files.insert_next_medium('A');
   EXPECT_EQ(dos_find_next(), DOS_ERR_NO_MORE_FILES);
+}
+
+// A host folder may hold more names than 16 bits count: a scan still
+// finds each once and ends.
+TEST_F(DosFind, AScanPastSixtyFiveThousandEntriesFindsEachOnceAndEnds) {
+  constexpr uint32_t files = 65540;
+  auto medium = std::make_shared<emu::MemoryMedium>();
+  for (uint32_t i = 0; i < files; ++i) medium->put_file("F" + std::to_string(i) + ".DAT", {});
+  machine.reset();
+  emu::MachineConfig config;
+  config.media['C'] = {medium};
+  machine = std::make_unique<emu::Machine>(config);
+  dos_set_dta(area);
+  uint32_t found = 0;
+  std::string last;
+  uint16_t error = dos_find_first("C:*.DAT", 0);
+  for (; error == 0 && found <= files; error = dos_find_next()) {
+    ++found;
+    last = found_name();
+  }
+  EXPECT_EQ(error, DOS_ERR_NO_MORE_FILES);
+  EXPECT_EQ(found, files);
+  EXPECT_EQ(last, "F9999.DAT");  // the last in name order
 }
 
 }  // namespace
