@@ -37,8 +37,8 @@
 #include "codec/lzw.h"
 #include "codec/packed.h"
 #include "dos/dos_names.h"
+#include "dos/install_entry.h"
 #include "dosfile/channel.h"
-#include "installer/install.h"
 #include "installer/install_state.h"
 #include "key_script.h"
 #include "machine.h"
@@ -332,7 +332,8 @@ const uint16_t DOS_ERRORS[] = {2, 3, 4, 5, 6, 8, 15, 19, 21, 29, 30, 31};
 
 // How a run ended.
 struct RunResult {
-  enum class End { chained, returned, exited, keys_ran_out } end = End::returned;
+  using End = emu::InstallEnd::How;
+  End end = End::returned;
   int status = 0;                     // install_run's result, or the exit status
   std::vector<std::string> messages;  // the message row each time the run waited for a key
   std::string output;                 // standard output
@@ -470,20 +471,11 @@ class Pc {
     const emu::Observing typing(machine_->observers, typist);
     machine_->program.set_chain_handler(
         [](const emu::ChainRequest&) -> uint16_t { throw emu::ProgramChained{}; });
-    std::vector<const char*> argv = {"INSTALL"};
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    argv.push_back(nullptr);
-    try {
-      result.status = install_run(static_cast<int>(argv.size() - 1), argv.data());
-      result.end = RunResult::End::returned;
-    } catch (const emu::ProgramChained&) {
-      result.end = RunResult::End::chained;
-    } catch (const emu::ProgramExit& exit) {
-      result.end = RunResult::End::exited;
-      result.status = exit.status;
-    } catch (const emu::KeysExhausted&) {
-      result.end = RunResult::End::keys_ran_out;
-    }
+    std::vector<std::string> argv = {"INSTALL"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const emu::InstallEnd end = emu::run_install_entry(argv);
+    result.end = end.how;
+    result.status = end.status;
     result.output = machine_->program.output();
     return result;
   }

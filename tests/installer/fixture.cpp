@@ -10,7 +10,6 @@
 
 #include "codec/lzw.h"
 #include "dosfile/channel.h"
-#include "installer/install.h"
 #include "key_script.h"
 
 namespace qz5test {
@@ -254,20 +253,11 @@ RunResult InstallerPc::run(const std::vector<std::string>& args, const std::stri
   });
 
   result.diskettes_before = diskette_snapshot();
-  std::vector<const char*> argv = {"INSTALL"};
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  argv.push_back(nullptr);
-  try {
-    result.status = install_run(static_cast<int>(argv.size() - 1), argv.data());
-    result.end = RunResult::End::returned;
-  } catch (const emu::ProgramChained&) {
-    result.end = RunResult::End::chained;
-  } catch (const emu::ProgramExit& exit) {
-    result.end = RunResult::End::exited;
-    result.status = exit.status;
-  } catch (const emu::KeysExhausted&) {
-    result.end = RunResult::End::keys_ran_out;
-  }
+  std::vector<std::string> argv = {"INSTALL"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const emu::InstallEnd end = emu::run_install_entry(argv);
+  result.end = end.how;
+  result.status = end.status;
   machine_->observers.remove(&source);
   result.keys_left = source.keys_left() + machine_->keyboard.pending();
   result.diskettes_after = diskette_snapshot();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/install_entry.h"
 #include "machine.h"
 #include "support/local_time.h"
 #include "support/temp_dir.h"
@@ -50,7 +51,8 @@ struct Layout {
 
 // How a run ended.
 struct RunResult {
-  enum class End { chained, returned, exited, keys_ran_out } end = End::returned;
+  using End = emu::InstallEnd::How;
+  End end = End::returned;
   int status = 0;                                 // install_run's result, or the exit status
   std::vector<emu::ChainRequest> chain_attempts;  // every program the run tried to start
   // The screen, as text rows, each time the installer asked for a key.

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "chain.h"
+#include "dos/install_entry.h"
 #include "fast_codec/fast_codec.h"
 #include "headless_front_end.h"
 #include "image_drives.h"
-#include "installer/install.h"
 #include "key_script.h"
 #include "machine_setup.h"
 #include "media/hard_disk_image.h"
@@ -37,20 +37,6 @@ std::unique_ptr<emu::FrontEnd> make_front_end(emu::Machine& machine, const Optio
   return std::make_unique<frontend::TerminalFrontEnd>(machine);
 }
 
-// The installer's own run and its exit status. It returns only when the
-// setup program can't be started.
-int run_system(const std::vector<std::string>& arguments) {
-  std::vector<const char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  argv.push_back(nullptr);
-  try {
-    install_run(static_cast<int>(arguments.size()), argv.data());
-    return kExitNoSetup;
-  } catch (const emu::ProgramExit& exit) {
-    return exit.status;
-  }
-}
-
 int run_on(emu::Machine& machine, const Options& options) {
   std::string chain_failure;
   const std::unique_ptr<emu::FrontEnd> front_end = make_front_end(machine, options);
@@ -74,14 +60,9 @@ int run_on(emu::Machine& machine, const Options& options) {
     return host_chain(reachable_program(machine, request));
   });
   const MessageRowWatch message_row(machine.video);
-  int status = 0;
+  emu::InstallEnd end;
   try {
-    status = run_system(dos_arguments(options));
-  } catch (const emu::KeysExhausted&) {
-    front_end->end();
-    flush_output();
-    std::cerr << "qz5-install: the key script ran out: the installer waits for another key\n";
-    return kExitKeysRanOut;
+    end = emu::run_install_entry(dos_arguments(options));
   } catch (const frontend::TerminalError& error) {
     front_end->end();
     std::cerr << "qz5-install: " << error.what() << "\n";
@@ -92,6 +73,13 @@ int run_on(emu::Machine& machine, const Options& options) {
   }
   front_end->end();
   flush_output();
+  if (end.how == emu::InstallEnd::How::keys_ran_out) {
+    std::cerr << "qz5-install: the key script ran out: the installer waits for another key\n";
+    return kExitKeysRanOut;
+  }
+  // The installer returns only when the setup program can't be started; the
+  // host's chain handler starts it in this process's place or fails.
+  const int status = end.how == emu::InstallEnd::How::exited ? end.status : kExitNoSetup;
   try {
     write_back_images(machine);
   } catch (const emu::ImageWriteError& error) {

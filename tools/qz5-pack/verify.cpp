@@ -10,12 +10,10 @@
 #include <optional>
 #include <ostream>
 
-#include "bios/bios_keyboard.h"
 #include "commands.h"
 #include "dos/dos_names.h"
-#include "dosfile/mem_block.h"
+#include "dos/install_entry.h"
 #include "headless_front_end.h"
-#include "installer/install.h"
 #include "listing.h"
 #include "machine_setup.h"
 #include "manifest.h"
@@ -115,24 +113,20 @@ std::string install(const std::vector<fs::path>& images, const fs::path& drive_c
     for (size_t i = 1; i < request.args.size(); ++i) started += " " + request.args[i];
     throw emu::ProgramChained{};
   });
-  // The installer starts on a machine just started, as a program just
-  // loaded: its own block not yet cut down.
-  mem_own_block_cut = false;
-  std::vector<std::string> arguments = launcher::dos_arguments(options);
-  std::vector<const char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  argv.push_back(nullptr);
-  try {
-    install_run(static_cast<int>(arguments.size()), argv.data());
-    started = "nothing: the installer found no setup program";
-  } catch (const emu::ProgramChained&) {
-  } catch (const emu::ProgramExit& exit) {
-    started = "nothing: the installer ended with status " + std::to_string(exit.status);
-  } catch (const emu::KeysExhausted&) {
-    front_end.end();
-    throw ToolError("the installer waited for more keys than a user types at it");
-  }
+  const emu::InstallEnd end = emu::run_install_entry(launcher::dos_arguments(options));
   front_end.end();
+  switch (end.how) {
+    case emu::InstallEnd::How::returned:
+      started = "nothing: the installer found no setup program";
+      break;
+    case emu::InstallEnd::How::chained:
+      break;
+    case emu::InstallEnd::How::exited:
+      started = "nothing: the installer ended with status " + std::to_string(end.status);
+      break;
+    case emu::InstallEnd::How::keys_ran_out:
+      throw ToolError("the installer waited for more keys than a user types at it");
+  }
   return started;
 }
 
