@@ -6,8 +6,10 @@
 //
 // Each directory's listing is read once and kept, with the directory's
 // identity and change times: the first use in each DOS call checks those
-// with one stat, and reads the listing again when the host changed it (a
-// diskette swapped by hand, a file added by another program). The medium's own creations are
+// with one stat, and with the host's change events where the kernel gives
+// them (a change in the same clock tick leaves the times as they were), and
+// reads the listing again when the host changed it (a diskette swapped by
+// hand, a file added by another program). The medium's own creations are
 // entered in the kept listing, so a directory of many files costs the same
 // per service as one of few.
 #pragma once
@@ -21,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "media/host_changes.h"
 #include "media/medium.h"
 
 namespace emu {
@@ -60,6 +63,8 @@ class HostFolder : public Medium {
     uint64_t checked = 0;  // the call in which the stamp was last compared
     ino_t inode = 0;
     dev_t device = 0;
+    int watch = -1;             // of its host changes, -1 for none
+    bool host_changed = false;  // by another program, as an event told
     std::unordered_map<std::string, std::vector<Candidate>> by_name;  // in host name order
     std::vector<std::string> shown;  // DOS names of files and directories, sorted
     bool shown_stale = true;
@@ -68,6 +73,9 @@ class HostFolder : public Medium {
   Directory* directory(const MediumPath& dir);
   Directory* fresh(const std::filesystem::path& host, const MediumPath& dir);
   void read_directory(Directory& d);
+  void watch(Directory& d);
+  void forget(const MediumPath& dir);
+  void unwatch_unshared(int watch);
   static bool same_stamp(const Directory& d, const struct stat& info);
   static void take_stamp(Directory& d, const struct stat& info);
   const Candidate* candidate(const MediumPath& dir, const std::string& name);
@@ -83,6 +91,8 @@ class HostFolder : public Medium {
   std::map<std::filesystem::path, uint8_t> attribute_fallback_;  // no extended attributes
   unsigned directory_reads_ = 0;
   uint64_t call_ = 1;
+  uint64_t drained_ = 0;  // the call in which the host's changes were last read
+  HostChanges changes_;
 };
 
 }  // namespace emu

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,51 @@ TEST_F(HostFolderTest, WhatTheHostChangesBetweenCallsIsSeen) {
   fs::create_directories(drive());
   write_file(drive() / "SWAPPED.TXT", std::string("s"));
   EXPECT_EQ(scan("C:\\*.*"), (std::vector<std::string>{"SWAPPED.TXT"}));
+}
+
+// A change of the host's right after the program's own creation, or right
+// after the listing was read, falls in the same clock tick: the folder's
+// change times stay as they were, yet the next open and find see it.
+TEST_F(HostFolderTest, AHostChangeInTheSameTickAsTheProgramsOwnIsSeen) {
+  struct Case {
+    const char* what;
+    bool program_creates;                     // MINE.TXT, just before the host's change
+    void (*change)(const fs::path& folder);  // made at once, no DOS call between
+    const char* probe;                       // opened first: there or not, as listed
+    std::vector<std::string> listed;
+  };
+  const Case cases[] = {
+      {"host creates", true, [](const fs::path& f) { write_file(f / "theirs.txt", "t"); },
+       "THEIRS.TXT", {"MINE.TXT", "OLD.TXT", "THEIRS.TXT"}},
+      {"host removes the new file", true, [](const fs::path& f) { fs::remove(f / "MINE.TXT"); },
+       "MINE.TXT", {"OLD.TXT"}},
+      {"host removes an old file", true, [](const fs::path& f) { fs::remove(f / "OLD.TXT"); },
+       "OLD.TXT", {"MINE.TXT"}},
+      {"host renames the new file", true,
+       [](const fs::path& f) { fs::rename(f / "MINE.TXT", f / "MOVED.TXT"); }, "MOVED.TXT",
+       {"MOVED.TXT", "OLD.TXT"}},
+      {"host creates after the read", false,
+       [](const fs::path& f) { write_file(f / "theirs.txt", "t"); }, "THEIRS.TXT",
+       {"OLD.TXT", "THEIRS.TXT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(drive() / "D");
+    fs::create_directories(drive() / "D");
+    write_file(drive() / "D" / "OLD.TXT", "o");
+    EXPECT_FALSE(scan("C:\\D\\*.*").empty());  // the listing is read and kept
+    if (c.program_creates) create("C:\\D\\MINE.TXT", "m");
+    c.change(drive() / "D");
+    const bool there = std::find(c.listed.begin(), c.listed.end(), c.probe) != c.listed.end();
+    uint16_t handle = 0;
+    const uint16_t opened =
+        dos_open(("C:\\D\\" + std::string(c.probe)).c_str(), DOS_ACCESS_READ, &handle);
+    EXPECT_EQ(opened, there ? 0 : DOS_ERR_FILE_NOT_FOUND);
+    if (opened == 0) {
+      EXPECT_EQ(dos_close(handle), 0);
+    }
+    EXPECT_EQ(scan("C:\\D\\*.*"), c.listed);
+  }
 }
 
 TEST_F(HostFolderTest, AScanGoesOnInOrderWhileTheProgramAddsFilesElsewhere) {

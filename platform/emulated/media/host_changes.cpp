@@ -1,0 +1,69 @@
+#include "media/host_changes.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace emu {
+
+namespace {
+
+// Entries coming and going, and the directory itself going. Writes and
+// stamps of files (IN_MODIFY, IN_ATTRIB) leave the listing as it is.
+constexpr uint32_t watched = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                             IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+}  // namespace
+
+HostChanges::HostChanges() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+
+HostChanges::~HostChanges() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int HostChanges::watch(const std::filesystem::path& dir) {
+  return fd_ < 0 ? -1 : inotify_add_watch(fd_, dir.c_str(), watched);
+}
+
+void HostChanges::unwatch(int watch) {
+  if (fd_ >= 0 && watch >= 0) inotify_rm_watch(fd_, watch);
+}
+
+void HostChanges::own(int watch, bool created, const std::string& name) {
+  if (watch >= 0) own_.push_back({watch, created, name});
+}
+
+bool HostChanges::is_own(int watch, bool created, const std::string& name) {
+  auto it = std::find_if(own_.begin(), own_.end(), [&](const Own& o) {
+    return o.watch == watch && o.created == created && o.name == name;
+  });
+  if (it == own_.end()) return false;
+  own_.erase(it);  // each of the medium's changes accounts for one event
+  return true;
+}
+
+void HostChanges::drain(const std::function<void(int)>& stale) {
+  if (fd_ < 0) return;
+  alignas(inotify_event) char buffer[16384];
+  constexpr size_t largest = sizeof(inotify_event) + NAME_MAX + 1;
+  ssize_t length = 0;
+  do {  // a read that leaves room for another event took all there was
+    length = ::read(fd_, buffer, sizeof buffer);
+    for (ssize_t at = 0; at < length;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      const std::string name = event->len > 0 ? event->name : "";
+      if (event->mask & IN_Q_OVERFLOW) {
+        stale(all);
+      } else if (!((event->mask & IN_CREATE) && is_own(event->wd, true, name)) &&
+                 !((event->mask & IN_DELETE) && is_own(event->wd, false, name))) {
+        stale(event->wd);
+      }
+    }
+  } while (length > 0 && static_cast<size_t>(length) > sizeof buffer - largest);
+  own_.clear();
+}
+
+}  // namespace emu
