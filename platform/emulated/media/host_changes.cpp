@@ -17,6 +17,16 @@ constexpr uint32_t watched = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO
 
 }  // namespace
 
+std::shared_ptr<HostChanges> HostChanges::shared() {
+  static std::weak_ptr<HostChanges> kept;
+  std::shared_ptr<HostChanges> changes = kept.lock();
+  if (!changes) {
+    changes = std::make_shared<HostChanges>();
+    kept = changes;
+  }
+  return changes;
+}
+
 HostChanges::HostChanges() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
 
 HostChanges::~HostChanges() {
@@ -24,11 +34,22 @@ HostChanges::~HostChanges() {
 }
 
 int HostChanges::watch(const std::filesystem::path& dir) {
-  return fd_ < 0 ? -1 : inotify_add_watch(fd_, dir.c_str(), watched);
+  const int watch = fd_ < 0 ? -1 : inotify_add_watch(fd_, dir.c_str(), watched);
+  if (watch >= 0) ++watches_[watch].users;
+  return watch;
 }
 
 void HostChanges::unwatch(int watch) {
-  if (fd_ >= 0 && watch >= 0) inotify_rm_watch(fd_, watch);
+  auto it = watches_.find(watch);
+  if (it == watches_.end() || --it->second.users > 0) return;
+  watches_.erase(it);
+  inotify_rm_watch(fd_, watch);  // fails harmlessly for a directory gone
+}
+
+bool HostChanges::changed_since(int watch, uint64_t drain) const {
+  if (watch < 0) return false;
+  auto it = watches_.find(watch);
+  return lost_ > drain || (it != watches_.end() && it->second.changed > drain);
 }
 
 void HostChanges::own(int watch, bool created, const std::string& name) {
@@ -44,7 +65,8 @@ bool HostChanges::is_own(int watch, bool created, const std::string& name) {
   return true;
 }
 
-void HostChanges::drain(const std::function<void(int)>& stale) {
+void HostChanges::drain() {
+  ++drains_;
   if (fd_ < 0) return;
   alignas(inotify_event) char buffer[16384];
   constexpr size_t largest = sizeof(inotify_event) + NAME_MAX + 1;
@@ -56,10 +78,10 @@ void HostChanges::drain(const std::function<void(int)>& stale) {
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       const std::string name = event->len > 0 ? event->name : "";
       if (event->mask & IN_Q_OVERFLOW) {
-        stale(all);
+        lost_ = drains_;
       } else if (!((event->mask & IN_CREATE) && is_own(event->wd, true, name)) &&
                  !((event->mask & IN_DELETE) && is_own(event->wd, false, name))) {
-        stale(event->wd);
+        if (auto it = watches_.find(event->wd); it != watches_.end()) it->second.changed = drains_;
       }
     }
   } while (length > 0 && static_cast<size_t>(length) > sizeof buffer - largest);

@@ -4,34 +4,43 @@
 // listing's read, leaves it as it was. An event is never missed that way.
 // Where events cannot be had (no instance, a watch refused), the caller
 // keeps to the change times alone.
+//
+// One instance serves all the folders of a process: closing an instance
+// that held watches waits for the kernel's grace period, some milliseconds
+// on an idle machine, which would be paid again for every drive.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace emu {
 
 class HostChanges {
  public:
-  static constexpr int all = -1;  // to `stale` on a lost event: every directory
+  static std::shared_ptr<HostChanges> shared();
 
   HostChanges();
   ~HostChanges();
   HostChanges(const HostChanges&) = delete;
   HostChanges& operator=(const HostChanges&) = delete;
 
-  // A watch on a directory's entries, or -1 where events are not to be had.
+  // A watch on a directory's entries, or -1 where events are not to be had;
+  // each watch given is given back with unwatch.
   int watch(const std::filesystem::path& dir);
   void unwatch(int watch);
   // The medium itself added (or removed) a name: its event is not the host's.
   void created(int watch, const std::string& name) { own(watch, true, name); }
   void removed(int watch, const std::string& name) { own(watch, false, name); }
-  // Reads what is waiting, without blocking, and calls stale(watch) for each
-  // directory another program changed (stale(all) when events were lost).
-  void drain(const std::function<void(int)>& stale);
+  // Reads what is waiting, without blocking.
+  void drain();
+  // Drains are counted; a listing read after drain N is stale when another
+  // program changed its directory in a later one, or events were lost.
+  uint64_t drains() const { return drains_; }
+  bool changed_since(int watch, uint64_t drain) const;
 
  private:
   struct Own {
@@ -39,11 +48,18 @@ class HostChanges {
     bool created;
     std::string name;
   };
+  struct Watch {
+    unsigned users = 0;
+    uint64_t changed = 0;  // the drain that last told of another program's change
+  };
   void own(int watch, bool created, const std::string& name);
   bool is_own(int watch, bool created, const std::string& name);
 
   int fd_ = -1;
+  std::unordered_map<int, Watch> watches_;
   std::vector<Own> own_;  // since the last drain; a few at most
+  uint64_t drains_ = 0;
+  uint64_t lost_ = 0;  // the drain that last told of lost events
 };
 
 }  // namespace emu

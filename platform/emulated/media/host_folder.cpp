@@ -113,6 +113,10 @@ HostFolder::HostFolder(const fs::path& root) : origin_(root) {
   if (error) root_ = fs::absolute(root);
 }
 
+HostFolder::~HostFolder() {
+  for (const auto& [path, d] : directories_) changes_->unwatch(d.watch);
+}
+
 bool HostFolder::set_write_protected(bool protect) {
   write_protected_ = protect;
   return true;
@@ -142,11 +146,7 @@ HostFolder::Directory* HostFolder::fresh(const fs::path& host, const MediumPath&
   }
   if (drained_ != call_) {
     drained_ = call_;
-    changes_.drain([this](int watch) {
-      for (auto& [path, d] : directories_) {
-        if (watch == HostChanges::all || d.watch == watch) d.host_changed = true;
-      }
-    });
+    changes_->drain();
   }
   struct stat info {};
   if (stat(host.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
@@ -155,7 +155,7 @@ HostFolder::Directory* HostFolder::fresh(const fs::path& host, const MediumPath&
   }
   Directory& d = directories_[dir];
   d.checked = call_;
-  if (d.host != host || d.host_changed || !same_stamp(d, info)) {
+  if (d.host != host || changes_->changed_since(d.watch, d.drained) || !same_stamp(d, info)) {
     d.host = host;
     take_stamp(d, info);  // taken first: a change while reading shows next time
     watch(d);
@@ -166,29 +166,17 @@ HostFolder::Directory* HostFolder::fresh(const fs::path& host, const MediumPath&
 
 // Watched from before the reading on, so no change after it goes unseen.
 void HostFolder::watch(Directory& d) {
-  const int watch = changes_.watch(d.host);
-  if (watch != d.watch) {
-    const int old = d.watch;
-    d.watch = watch;
-    unwatch_unshared(old);  // of a directory moved away or replaced
-  }
-  d.host_changed = false;
+  const int old = d.watch;  // the same, or of a directory moved away or replaced
+  d.watch = changes_->watch(d.host);
+  changes_->unwatch(old);
+  d.drained = changes_->drains();
 }
 
 void HostFolder::forget(const MediumPath& dir) {
   auto it = directories_.find(dir);
   if (it == directories_.end()) return;
-  const int watch = it->second.watch;
+  changes_->unwatch(it->second.watch);
   directories_.erase(it);
-  unwatch_unshared(watch);
-}
-
-// Two DOS paths may lead to one host directory, and so to one watch.
-void HostFolder::unwatch_unshared(int watch) {
-  if (watch < 0) return;
-  const bool shared = std::any_of(directories_.begin(), directories_.end(),
-                                  [watch](const auto& each) { return each.second.watch == watch; });
-  if (!shared) changes_.unwatch(watch);
 }
 
 void HostFolder::read_directory(Directory& d) {
@@ -313,7 +301,7 @@ void HostFolder::entered(Directory& d, const std::string& name, EntryKind kind) 
                              });
   if (at == candidates.end() || at->host_name != name) candidates.insert(at, std::move(c));
   d.shown_stale = true;
-  changes_.created(d.watch, name);
+  changes_->created(d.watch, name);
   struct stat info {};
   if (stat(d.host.c_str(), &info) == 0) take_stamp(d, info);
 }
@@ -332,7 +320,7 @@ uint16_t HostFolder::open(const MediumPath& dir, const std::string& name, OpenMo
     // names keep what they held.
     const bool replaced = exists && has_other_links(path);
     if (replaced && ::unlink(path.c_str()) != 0) return host::dos_error(errno);
-    if (replaced) changes_.removed(d->watch, name);
+    if (replaced) changes_->removed(d->watch, name);
     const bool program = dosname::is_executable(name);
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, program ? 0777 : 0666);
     if (fd < 0) return host::dos_error(errno);

@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -31,6 +32,9 @@ namespace emu {
 class HostFolder : public Medium {
  public:
   explicit HostFolder(const std::filesystem::path& root);
+  ~HostFolder() override;
+  HostFolder(const HostFolder&) = delete;
+  HostFolder& operator=(const HostFolder&) = delete;
 
   bool write_protected() const override { return write_protected_; }
   bool set_write_protected(bool protect) override;
@@ -63,8 +67,8 @@ class HostFolder : public Medium {
     uint64_t checked = 0;  // the call in which the stamp was last compared
     ino_t inode = 0;
     dev_t device = 0;
-    int watch = -1;             // of its host changes, -1 for none
-    bool host_changed = false;  // by another program, as an event told
+    int watch = -1;        // of its host changes, -1 for none
+    uint64_t drained = 0;  // the last drain of the host's changes before the reading
     std::unordered_map<std::string, std::vector<Candidate>> by_name;  // in host name order
     std::vector<std::string> shown;  // DOS names of files and directories, sorted
     bool shown_stale = true;
@@ -75,7 +79,6 @@ class HostFolder : public Medium {
   void read_directory(Directory& d);
   void watch(Directory& d);
   void forget(const MediumPath& dir);
-  void unwatch_unshared(int watch);
   static bool same_stamp(const Directory& d, const struct stat& info);
   static void take_stamp(Directory& d, const struct stat& info);
   const Candidate* candidate(const MediumPath& dir, const std::string& name);
@@ -92,7 +95,7 @@ class HostFolder : public Medium {
   unsigned directory_reads_ = 0;
   uint64_t call_ = 1;
   uint64_t drained_ = 0;  // the call in which the host's changes were last read
-  HostChanges changes_;
+  std::shared_ptr<HostChanges> changes_ = HostChanges::shared();
 };
 
 }  // namespace emu
