@@ -64,30 +64,17 @@ DisketteSpace image_space(const fs::path& image) {
                                    std::istreambuf_iterator<char>()};
   const auto geometry = emu::parse_boot_sector(bytes.data(), bytes.size());
   if (!geometry) throw ToolError(image.string() + ": no diskette boot sector");
-  const uint64_t fat_at = uint64_t{geometry->reserved_sectors} * geometry->bytes_per_sector;
-  const uint64_t root_at = fat_at + uint64_t{geometry->fat_count} * geometry->sectors_per_fat *
-                                        geometry->bytes_per_sector;
-  if (root_at + uint64_t{geometry->root_entries} * 32 > bytes.size()) {
+  if (geometry->root_offset() + uint64_t{geometry->root_entries} * 32 > bytes.size()) {
     throw ToolError(image.string() + ": shorter than its root folder");
   }
+  const emu::FatSpace taken = emu::fat_space(bytes, *geometry);
   DisketteSpace space;
   space.format_kb = static_cast<unsigned>(geometry->image_bytes() / 1024);
   space.cluster_bytes = geometry->cluster_bytes();
   space.clusters = geometry->data_clusters();
   space.root_entries = geometry->root_entries;
-  // FAT12: two entries in three bytes; clusters count from 2.
-  for (uint32_t cluster = 2; cluster < space.clusters + 2; ++cluster) {
-    const uint64_t at = fat_at + cluster * 3 / 2;
-    if (at + 1 >= root_at) break;
-    const unsigned pair = bytes[at] | bytes[at + 1] << 8;
-    const unsigned entry = cluster % 2 == 0 ? pair & 0xFFF : pair >> 4;
-    if (entry != 0) ++space.clusters_used;
-  }
-  for (uint32_t slot = 0; slot < space.root_entries; ++slot) {
-    const uint8_t first = bytes[root_at + slot * 32];
-    if (first == 0x00) break;  // the end of the folder
-    if (first != 0xE5) ++space.root_entries_used;
-  }
+  space.clusters_used = taken.clusters_used;
+  space.root_entries_used = taken.root_entries_used;
   return space;
 }
 

@@ -76,12 +76,12 @@ std::optional<FloppyGeometry> early_geometry(const Bytes& image) {
 class FatReader {
  public:
   FatReader(std::span<const uint8_t> image, const FloppyGeometry& g)
-      : image_(image), g_(g), fat_(g.reserved_sectors * g.bytes_per_sector) {
-    root_ = (g.reserved_sectors + g.fat_count * g.sectors_per_fat) * g.bytes_per_sector;
+      : image_(image), g_(g) {
+    root_ = g.root_offset();
     const uint32_t root_bytes = g.root_entries * 32;
     data_ = root_ + (root_bytes + g.bytes_per_sector - 1) / g.bytes_per_sector * g.bytes_per_sector;
     last_cluster_ = g.data_clusters() + 1;
-    fat16_ = g.data_clusters() >= 4085;
+    fat16_ = g.fat16();
     if (data_ + uint64_t{g.data_clusters()} * g.cluster_bytes() > image.size()) {
       throw Damaged("its layout reaches past the end of the image");
     }
@@ -93,11 +93,7 @@ class FatReader {
   }
 
  private:
-  uint32_t next(uint32_t cluster) const {
-    if (fat16_) return word_at(image_, fat_ + cluster * 2);
-    const uint32_t pair = word_at(image_, fat_ + cluster * 3 / 2);
-    return (cluster & 1) != 0 ? pair >> 4 : pair & 0x0FFF;
-  }
+  uint32_t next(uint32_t cluster) const { return fat_entry(image_, g_, cluster); }
   bool is_end(uint32_t value) const { return value >= (fat16_ ? 0xFFF8U : 0xFF8U); }
   bool is_bad(uint32_t value) const { return value == (fat16_ ? 0xFFF7U : 0xFF7U); }
 
@@ -222,7 +218,6 @@ class FatReader {
 
   std::span<const uint8_t> image_;
   FloppyGeometry g_;
-  size_t fat_;
   size_t root_ = 0;
   size_t data_ = 0;
   uint32_t last_cluster_ = 0;

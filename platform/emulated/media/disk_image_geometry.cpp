@@ -36,6 +36,31 @@ uint32_t FloppyGeometry::data_clusters() const {
   return total_sectors > used ? (total_sectors - used) / sectors_per_cluster : 0;
 }
 
+uint32_t fat_entry(std::span<const uint8_t> volume, const FloppyGeometry& g, uint32_t cluster) {
+  const uint64_t fat = g.fat_offset();
+  if (g.fat16()) return volume[fat + cluster * 2] | volume[fat + cluster * 2 + 1] << 8;
+  const uint64_t at = fat + cluster * 3 / 2;
+  const uint32_t pair = volume[at] | volume[at + 1] << 8;
+  return (cluster & 1) != 0 ? pair >> 4 : pair & 0x0FFF;
+}
+
+FatSpace fat_space(std::span<const uint8_t> volume, const FloppyGeometry& g) {
+  FatSpace space;
+  const uint64_t fat_end = g.fat_offset() + uint64_t{g.sectors_per_fat} * g.bytes_per_sector;
+  for (uint32_t cluster = 2; cluster < g.data_clusters() + 2; ++cluster) {
+    const uint64_t last_byte = g.fat_offset() + (g.fat16() ? cluster * 2 : cluster * 3 / 2) + 1;
+    if (last_byte >= fat_end) break;
+    ++(fat_entry(volume, g, cluster) == 0 ? space.clusters_free : space.clusters_used);
+  }
+  const uint64_t root = g.root_offset();
+  for (uint32_t slot = 0; slot < g.root_entries; ++slot) {
+    const uint8_t first = volume[root + slot * 32];
+    if (first == 0x00) break;  // the end of the directory
+    if (first != 0xE5) ++space.root_entries_used;
+  }
+  return space;
+}
+
 std::optional<FloppyGeometry> parse_boot_sector(const uint8_t* sector, size_t size) {
   if (size < 36) return std::nullopt;
   FloppyGeometry g;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace emu {
@@ -22,7 +23,28 @@ struct FloppyGeometry {
   uint32_t cluster_bytes() const { return bytes_per_sector * sectors_per_cluster; }
   // Clusters in the data area: what the files share.
   uint32_t data_clusters() const;
+  // The count of clusters alone tells FAT16 from FAT12.
+  bool fat16() const { return data_clusters() >= 4085; }
+  // Where the first FAT and the root directory begin, in bytes.
+  uint64_t fat_offset() const { return uint64_t{reserved_sectors} * bytes_per_sector; }
+  uint64_t root_offset() const {
+    return fat_offset() + uint64_t{fat_count} * sectors_per_fat * bytes_per_sector;
+  }
 };
+
+// A cluster's entry in the first FAT of a volume of this geometry: 16 bits
+// each in FAT16, 12 bits packed in pairs in FAT12.
+uint32_t fat_entry(std::span<const uint8_t> volume, const FloppyGeometry& g, uint32_t cluster);
+
+// What a volume's first FAT and root directory say is taken and free. The
+// volume must reach past the root directory; entries that the FAT's own
+// sectors cannot hold count as neither.
+struct FatSpace {
+  uint32_t clusters_used = 0;
+  uint32_t clusters_free = 0;
+  uint32_t root_entries_used = 0;
+};
+FatSpace fat_space(std::span<const uint8_t> volume, const FloppyGeometry& g);
 
 // The largest diskette image taken: 2.88 MB.
 inline constexpr uint64_t kLargestFloppyImage = 2880 * 1024;

@@ -307,29 +307,11 @@ void HardDiskImage::checked() {
 // Free clusters from the first FAT; the root directory's used slots from
 // its fixed region.
 void HardDiskImage::count_free_space(std::span<const uint8_t> volume) {
-  const FloppyGeometry& g = layout_.geometry;
-  const size_t fat = size_t{g.reserved_sectors} * g.bytes_per_sector;
-  const uint32_t last = g.data_clusters() + 1;
-  free_clusters_ = 0;
-  for (uint32_t cluster = 2; cluster <= last; ++cluster) {
-    uint32_t value;
-    if (layout_.fat16) {
-      value = volume[fat + cluster * 2] | volume[fat + cluster * 2 + 1] << 8;
-    } else {
-      const size_t at = fat + cluster * 3 / 2;
-      const uint32_t pair = volume[at] | volume[at + 1] << 8;
-      value = (cluster & 1) != 0 ? pair >> 4 : pair & 0x0FFF;
-    }
-    if (value == 0) ++free_clusters_;
-  }
-  const size_t root = fat + size_t{g.fat_count} * g.sectors_per_fat * g.bytes_per_sector;
+  const FatSpace space = fat_space(volume, layout_.geometry);
+  free_clusters_ = space.clusters_free;
   Slots& top = slots_[{}];
-  top.capacity = g.root_entries;
-  for (uint32_t entry = 0; entry < g.root_entries; ++entry) {
-    const uint8_t first = volume[root + entry * 32];
-    if (first == 0x00) break;
-    if (first != 0xE5) ++top.used;
-  }
+  top.capacity = layout_.geometry.root_entries;
+  top.used = space.root_entries_used;
 }
 
 // A subdirectory read from the image holds at least its entries and its

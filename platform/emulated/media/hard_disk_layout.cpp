@@ -91,7 +91,7 @@ std::variant<HardDiskLayout, std::string> find_hard_disk_layout(const std::files
     return layout.partitioned ? "partition " + std::to_string(layout.partition) + ": " + problem
                               : problem;
   }
-  layout.fat16 = layout.geometry.data_clusters() >= 4085;
+  layout.fat16 = layout.geometry.fat16();
   return layout;
 }
 
