@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "media/disk_image_tools.h"
-#include "installer/install.h"
+#include "dos/install_entry.h"
 #include "key_script.h"
 #include "scripted_keys.h"
 
@@ -127,13 +127,10 @@ InstallResult install(const std::vector<fs::path>& a_media, const fs::path& c_dr
     result.chains.push_back(request);
     throw emu::ProgramChained{};
   });
-  const char* argv[] = {"INSTALL", nullptr};
-  try {
-    install_run(1, argv);
-  } catch (const emu::ProgramChained&) {
-    result.chained = true;
-  } catch (const emu::ProgramExit& exit) {
-    result.exit_status = exit.status;
+  const emu::InstallEnd end = emu::run_install_entry({"INSTALL"});
+  result.chained = end.how == emu::InstallEnd::How::chained;
+  if (end.how == emu::InstallEnd::How::exited) {
+    result.exit_status = end.status;
     result.output = machine.program.output();
   }
   machine.observers.remove(&source);
