@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/install.h"
+#include "dos/install_entry.h"
 #include "machine.h"
 #include "scripted_keys.h"
 
@@ -75,12 +75,7 @@ int main(int argc, char** argv) {
     machine.observers.add(&keys);
     machine.observers.add(&shots);
     machine.program.set_echo(false);
-    const char* args[] = {"C:\\QZ5INST.COM", nullptr};
-    try {
-      install_run(1, args);
-    } catch (const emu::ProgramExit&) {
-    } catch (const emu::ProgramChained&) {
-    } catch (const emu::KeysExhausted&) {
+    if (emu::run_install_entry({"C:\\QZ5INST.COM"}).how == emu::InstallEnd::How::keys_ran_out) {
       std::fputs("qz5_emulated_screens: the keys ran out\n", stderr);
       return 3;
     }
