@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "dos/dos_names.h"
-#include "media/disk_image.h"
-#include "media/disk_image_geometry.h"
+#include "media/fat/disk_image.h"
+#include "media/fat/disk_image_geometry.h"
 #include "media/memory_medium.h"
 #include "support/temp_dir.h"
 

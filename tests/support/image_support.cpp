@@ -7,7 +7,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "media/disk_image_tools.h"
+#include "media/fat/disk_image_tools.h"
 #include "dos/install_entry.h"
 #include "key_script.h"
 #include "scripted_keys.h"

@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "media/hard_disk_image.h"
+#include "media/fat/hard_disk_image.h"
 #include "options.h"
 
 namespace launcher {

@@ -12,7 +12,7 @@
 #include "image_drives.h"
 #include "key_script.h"
 #include "machine_setup.h"
-#include "media/hard_disk_image.h"
+#include "media/fat/hard_disk_image.h"
 #include "message_row.h"
 #include "session.h"
 #include "terminal_front_end.h"

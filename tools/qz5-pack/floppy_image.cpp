@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "diskette_view.h"
-#include "media/disk_image_tools.h"
+#include "media/fat/disk_image_tools.h"
 #include "scratch.h"
 #include "workspace.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "media/disk_image_geometry.h"
+#include "media/fat/disk_image_geometry.h"
 
 namespace qz5pack {
 

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "media/disk_image.h"
-#include "media/host_folder.h"
+#include "media/fat/disk_image.h"
+#include "media/host/host_folder.h"
 #include "dos/dos_names.h"
 #include "machine.h"
 #include "platform/pc.h"

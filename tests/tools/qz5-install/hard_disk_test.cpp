@@ -18,7 +18,7 @@
 #include <sstream>
 
 #include "image_support.h"
-#include "media/disk_image_tools.h"
+#include "media/fat/disk_image_tools.h"
 #include "waiting_installer.h"
 
 namespace qz5test {

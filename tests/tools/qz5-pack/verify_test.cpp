@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "image_support.h"
-#include "media/disk_image_tools.h"
+#include "media/fat/disk_image_tools.h"
 
 namespace qz5test {
 namespace {

@@ -1,4 +1,4 @@
-#include "media/host_changes.h"
+#include "media/host/host_changes.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>

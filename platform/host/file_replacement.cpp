@@ -1,4 +1,4 @@
-#include "media/file_replacement.h"
+#include "platform/host/file_replacement.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -24,7 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "media/host_changes.h"
+#include "media/host/host_changes.h"
 #include "media/medium.h"
 
 namespace emu {

@@ -1,4 +1,4 @@
-#include "media/host_entries.h"
+#include "media/host/host_entries.h"
 
 #include <cerrno>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-#include "media/disk_image_geometry.h"
+#include "media/fat/disk_image_geometry.h"
 
 namespace emu {
 

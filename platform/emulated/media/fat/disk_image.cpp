@@ -1,4 +1,4 @@
-#include "media/disk_image.h"
+#include "media/fat/disk_image.h"
 
 #include <fstream>
 #include <iterator>
@@ -10,8 +10,8 @@
 
 #include "dos/dos_dates.h"
 #include "dos/dos_names.h"
-#include "media/disk_image_geometry.h"
-#include "media/disk_image_tools.h"
+#include "media/fat/disk_image_geometry.h"
+#include "media/fat/disk_image_tools.h"
 #include "platform/pc.h"
 
 namespace emu {

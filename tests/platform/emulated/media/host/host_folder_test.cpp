@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "machine.h"
-#include "media/host_folder.h"
+#include "media/host/host_folder.h"
 #include "platform/pc.h"
 #include "support/temp_dir.h"
 

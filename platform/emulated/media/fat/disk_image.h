@@ -9,7 +9,7 @@
 #include <span>
 #include <stdexcept>
 
-#include "media/disk_image_geometry.h"
+#include "media/fat/disk_image_geometry.h"
 #include "media/memory_medium.h"
 
 namespace emu {

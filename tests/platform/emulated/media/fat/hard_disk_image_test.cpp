@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "image_support.h"
-#include "media/disk_image_tools.h"
-#include "media/hard_disk_image.h"
+#include "media/fat/disk_image_tools.h"
+#include "media/fat/hard_disk_image.h"
 #include "platform/pc.h"
 
 namespace qz5test {

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "media/disk_image.h"
-#include "media/disk_image_geometry.h"
+#include "media/fat/disk_image.h"
+#include "media/fat/disk_image_geometry.h"
 #include "image_support.h"
 #include "platform/pc.h"
 

@@ -1,4 +1,4 @@
-#include "media/image_in_use.h"
+#include "platform/host/image_in_use.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "media/hard_disk_layout.h"
+#include "media/fat/hard_disk_layout.h"
 
 #include <array>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "media/disk_image_tools.h"
+#include "media/fat/disk_image_tools.h"
 
 #include <fcntl.h>
 #include <poll.h>

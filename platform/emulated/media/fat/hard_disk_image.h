@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "media/disk_image.h"
-#include "media/hard_disk_layout.h"
+#include "media/fat/disk_image.h"
+#include "media/fat/hard_disk_layout.h"
 #include "media/memory_medium.h"
 
 namespace emu {

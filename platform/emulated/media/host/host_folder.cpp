@@ -1,4 +1,4 @@
-#include "media/host_folder.h"
+#include "media/host/host_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "dos/dos_names.h"
-#include "media/host_entries.h"
+#include "media/host/host_entries.h"
 #include "platform/pc.h"
 
 namespace emu {

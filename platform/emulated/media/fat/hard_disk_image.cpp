@@ -1,4 +1,4 @@
-#include "media/hard_disk_image.h"
+#include "media/fat/hard_disk_image.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,9 +16,9 @@
 #include <sstream>
 #include <span>
 
-#include "media/disk_image_tools.h"
-#include "media/file_replacement.h"
-#include "media/image_in_use.h"
+#include "media/fat/disk_image_tools.h"
+#include "platform/host/file_replacement.h"
+#include "platform/host/image_in_use.h"
 #include "platform/pc.h"
 
 namespace emu {

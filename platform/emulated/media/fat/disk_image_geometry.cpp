@@ -1,4 +1,4 @@
-#include "media/disk_image_geometry.h"
+#include "media/fat/disk_image_geometry.h"
 
 #include <array>
 #include <fstream>
