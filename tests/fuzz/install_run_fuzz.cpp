@@ -37,7 +37,7 @@
 #include "codec/lzw.h"
 #include "codec/packed.h"
 #include "dos/dos_names.h"
-#include "dos/install_entry.h"
+#include "session/install_session.h"
 #include "dosfile/channel.h"
 #include "installer/install_state.h"
 #include "key_script.h"
@@ -440,11 +440,11 @@ class Pc {
                     {'D', {media_["D"]}}};
     config.current_drive = 'C';
     config.conventional_kb = conventional_kb;
-    machine_ = std::make_unique<emu::Machine>(config);
-    machine_->program.set_echo(false);
+    session_ = std::make_unique<emu::InstallSession>(config);
+    machine().program.set_echo(false);
   }
 
-  emu::Machine& machine() { return *machine_; }
+  emu::Machine& machine() { return session_->machine(); }
   emu::MemoryMedium& medium(char drive, size_t index = 0) {
     const std::string name = drive == 'A' || drive == 'B'
                                  ? std::string(1, drive) + std::to_string(index + 1)
@@ -466,17 +466,16 @@ class Pc {
   RunResult run(const std::vector<std::string>& args, const std::string& keys) {
     RunResult result;
     frontend::ScriptedKeys typist(frontend::parse_key_script(keys));
-    MessageRecorder recorder(*machine_, result);
-    const emu::Observing recording(machine_->observers, recorder);
-    const emu::Observing typing(machine_->observers, typist);
-    machine_->program.set_chain_handler(
-        [](const emu::ChainRequest&) -> uint16_t { throw emu::ProgramChained{}; });
-    std::vector<std::string> argv = {"INSTALL"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const emu::InstallEnd end = emu::run_install_entry(argv);
+    MessageRecorder recorder(machine(), result);
+    emu::SessionRun run;
+    run.args = {"INSTALL"};
+    run.args.insert(run.args.end(), args.begin(), args.end());
+    run.observers = {&recorder, &typist};
+    run.chain = [](const emu::ChainRequest&) -> uint16_t { throw emu::ProgramChained{}; };
+    const emu::InstallEnd end = session_->run(run);
     result.end = end.how;
     result.status = end.status;
-    result.output = machine_->program.output();
+    result.output = machine().program.output();
     return result;
   }
 
@@ -516,7 +515,7 @@ class Pc {
   }
 
   std::map<std::string, Media> media_;
-  std::unique_ptr<emu::Machine> machine_;
+  std::unique_ptr<emu::InstallSession> session_;
 };
 
 struct Faults {

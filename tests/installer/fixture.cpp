@@ -223,8 +223,8 @@ InstallerPc::InstallerPc(const Layout& layout) {
   config.drives = media_;
   config.current_drive = 'C';
   config.conventional_kb = layout.conventional_kb;
-  machine_ = std::make_unique<emu::Machine>(config);
-  machine_->program.set_echo(false);
+  session_ = std::make_unique<emu::InstallSession>(config);
+  machine().program.set_echo(false);
 }
 
 InstallerPc::~InstallerPc() = default;
@@ -244,36 +244,35 @@ std::string InstallerPc::diskette_snapshot() const {
 RunResult InstallerPc::run(const std::vector<std::string>& args, const std::string& keys,
                            std::function<uint16_t(const emu::ChainRequest&)> chain_handler) {
   RunResult result;
-  ScriptedKeys source(*machine_, frontend::parse_key_script(keys), result);
-  machine_->observers.add(&source);
-  machine_->program.set_chain_handler([&](const emu::ChainRequest& request) -> uint16_t {
+  ScriptedKeys source(machine(), frontend::parse_key_script(keys), result);
+  emu::SessionRun run;
+  run.args = {"INSTALL"};
+  run.args.insert(run.args.end(), args.begin(), args.end());
+  run.observers = {&source};
+  run.chain = [&](const emu::ChainRequest& request) -> uint16_t {
     result.chain_attempts.push_back(request);
     if (chain_handler) return chain_handler(request);
     throw emu::ProgramChained{};
-  });
-
+  };
   result.diskettes_before = diskette_snapshot();
-  std::vector<std::string> argv = {"INSTALL"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  const emu::InstallEnd end = emu::run_install_entry(argv);
+  const emu::InstallEnd end = session_->run(run);
   result.end = end.how;
   result.status = end.status;
-  machine_->observers.remove(&source);
-  result.keys_left = source.keys_left() + machine_->keyboard.pending();
+  result.keys_left = source.keys_left() + machine().keyboard.pending();
   result.diskettes_after = diskette_snapshot();
-  result.output = machine_->program.output();
-  result.beeps = machine_->ports.tones().size();
+  result.output = machine().program.output();
+  result.beeps = machine().ports.tones().size();
   return result;
 }
 
 std::optional<InstallerPc::Found> InstallerPc::find(const std::string& dos_path) {
   uint8_t area[43] = {};
-  machine_->files.set_dta(area);
-  if (machine_->files.find_first(dos_path.c_str(), DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM) != 0) {
+  machine().files.set_dta(area);
+  if (machine().files.find_first(dos_path.c_str(), DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM) != 0) {
     return std::nullopt;
   }
   emu::ResolvedPath resolved;
-  check(machine_->files.resolve(dos_path, emu::PathUse::file, &resolved), "resolve " + dos_path);
+  check(machine().files.resolve(dos_path, emu::PathUse::file, &resolved), "resolve " + dos_path);
   Found found;
   found.bytes = read_file(resolved.host);
   found.attributes = area[21];
@@ -284,18 +283,18 @@ std::optional<InstallerPc::Found> InstallerPc::find(const std::string& dos_path)
 
 bool InstallerPc::exists(const std::string& dos_path) {
   uint8_t area[43] = {};
-  machine_->files.set_dta(area);
-  return machine_->files.find_first(dos_path.c_str(),
+  machine().files.set_dta(area);
+  return machine().files.find_first(dos_path.c_str(),
                                     DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY) == 0;
 }
 
 std::vector<std::string> InstallerPc::list(const std::string& dos_directory) {
   uint8_t area[43] = {};
-  machine_->files.set_dta(area);
+  machine().files.set_dta(area);
   std::vector<std::string> names;
   const std::string pattern = dos_directory + "\\*.*";
-  for (uint16_t status = machine_->files.find_first(pattern.c_str(), 0x06); status == 0;
-       status = machine_->files.find_next()) {
+  for (uint16_t status = machine().files.find_first(pattern.c_str(), 0x06); status == 0;
+       status = machine().files.find_next()) {
     names.emplace_back(reinterpret_cast<const char*>(area + 30));
   }
   std::sort(names.begin(), names.end());

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "dos/install_entry.h"
 #include "machine.h"
+#include "session/install_session.h"
 #include "support/local_time.h"
 #include "support/temp_dir.h"
 
@@ -76,7 +76,7 @@ class InstallerPc {
   explicit InstallerPc(const Layout& layout);
   ~InstallerPc();
 
-  emu::Machine& machine() { return *machine_; }
+  emu::Machine& machine() { return session_->machine(); }
   std::filesystem::path medium(char drive, size_t index = 0) const;
 
   // Runs the installer with the DOS arguments after the program's name.
@@ -102,7 +102,7 @@ class InstallerPc {
 
   TempDir root_;
   std::map<char, std::vector<std::filesystem::path>> media_;
-  std::unique_ptr<emu::Machine> machine_;
+  std::unique_ptr<emu::InstallSession> session_;
 };
 
 // Everything of a host directory tree that a change could touch: names,

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "dos/install_entry.h"
 #include "machine.h"
 #include "scripted_keys.h"
+#include "session/install_session.h"
 
 namespace {
 
@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
     for (int i = 6; i < argc; ++i)
       words.push_back(static_cast<uint16_t>(std::stoul(argv[i], nullptr, 16)));
 
-    emu::Machine machine(config);
+    emu::InstallSession session(config);
+    emu::Machine& machine = session.machine();
     frontend::ScriptedKeys keys(words);
     // A screen saved each time the installer starts to wait for a key.
     struct Shots : emu::MachineObserver {
@@ -72,15 +73,14 @@ int main(int argc, char** argv) {
       std::string out;
       int shot = 0;
     } shots(machine, out_dir);
-    machine.observers.add(&keys);
-    machine.observers.add(&shots);
     machine.program.set_echo(false);
-    if (emu::run_install_entry({"C:\\QZ5INST.COM"}).how == emu::InstallEnd::How::keys_ran_out) {
+    emu::SessionRun run;
+    run.args = {"C:\\QZ5INST.COM"};
+    run.observers = {&keys, &shots};
+    if (session.run(run).how == emu::InstallEnd::How::keys_ran_out) {
       std::fputs("qz5_emulated_screens: the keys ran out\n", stderr);
       return 3;
     }
-    machine.observers.remove(&keys);
-    machine.observers.remove(&shots);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "qz5_emulated_screens: %s\n", e.what());
     return 1;

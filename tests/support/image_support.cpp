@@ -8,9 +8,9 @@
 #include <stdexcept>
 
 #include "media/fat/disk_image_tools.h"
-#include "dos/install_entry.h"
 #include "key_script.h"
 #include "scripted_keys.h"
+#include "session/install_session.h"
 
 namespace qz5test {
 
@@ -118,22 +118,23 @@ InstallResult install(const std::vector<fs::path>& a_media, const fs::path& c_dr
   config.drives['A'] = a_media;
   config.drives['C'] = {c_drive};
   config.current_drive = 'C';
-  emu::Machine machine(config);
-  machine.program.set_echo(false);
+  emu::InstallSession session(config);
+  session.machine().program.set_echo(false);
   frontend::ScriptedKeys source(frontend::parse_key_script(keys));
-  machine.observers.add(&source);
   InstallResult result;
-  machine.program.set_chain_handler([&](const emu::ChainRequest& request) -> uint16_t {
+  emu::SessionRun run;
+  run.args = {"INSTALL"};
+  run.observers = {&source};
+  run.chain = [&](const emu::ChainRequest& request) -> uint16_t {
     result.chains.push_back(request);
     throw emu::ProgramChained{};
-  });
-  const emu::InstallEnd end = emu::run_install_entry({"INSTALL"});
+  };
+  const emu::InstallEnd end = session.run(run);
   result.chained = end.how == emu::InstallEnd::How::chained;
   if (end.how == emu::InstallEnd::How::exited) {
     result.exit_status = end.status;
-    result.output = machine.program.output();
+    result.output = session.machine().program.output();
   }
-  machine.observers.remove(&source);
   return result;
 }
 

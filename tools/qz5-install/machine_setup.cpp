@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "data_folder.h"
-#include "image_drives.h"
 
 namespace launcher {
 
@@ -76,7 +75,6 @@ emu::MachineConfig machine_config(const Options& options,
   for (const auto& [letter, media] : options.drives) {
     config.environment.push_back(drive_variable(letter, media));
   }
-  attach_hard_disk_images(config);
   return config;
 }
 

@@ -6,15 +6,13 @@
 #include <vector>
 
 #include "chain.h"
-#include "dos/install_entry.h"
 #include "fast_codec/fast_codec.h"
 #include "headless_front_end.h"
-#include "image_drives.h"
 #include "key_script.h"
 #include "machine_setup.h"
-#include "media/fat/hard_disk_image.h"
 #include "message_row.h"
 #include "session.h"
+#include "session/install_session.h"
 #include "terminal_front_end.h"
 
 extern char** environ;
@@ -22,6 +20,18 @@ extern char** environ;
 namespace launcher {
 
 namespace {
+
+// How the run ends for the user: the process's status, and the closing
+// message, if any, said once.
+struct Closing {
+  int status = 0;
+  std::string message;
+};
+
+template <typename... Errors>
+bool is_one_of(const std::exception& error) {
+  return ((dynamic_cast<const Errors*>(&error) != nullptr) || ...);
+}
 
 std::vector<std::string> host_environment() {
   std::vector<std::string> entries;
@@ -37,77 +47,67 @@ std::unique_ptr<emu::FrontEnd> make_front_end(emu::Machine& machine, const Optio
   return std::make_unique<frontend::TerminalFrontEnd>(machine);
 }
 
-int run_on(emu::Machine& machine, const Options& options) {
+// The program's standard output, written out as it comes once the front
+// end has given the terminal back (under the terminal front end it would
+// be lost).
+class OutputFlush {
+ public:
+  explicit OutputFlush(const emu::Program& program) : program_(program) {}
+  void operator()() {
+    std::cout << program_.output().substr(written_) << std::flush;
+    written_ = program_.output().size();
+  }
+
+ private:
+  const emu::Program& program_;
+  size_t written_ = 0;
+};
+
+// The installer returned: the setup program could not be started. The
+// chaining has cleared the screen, so name what it showed last (the cause
+// when the destination could not be made).
+std::string no_setup_message(const std::string& chain_failure, const MessageRowWatch& row) {
+  if (!chain_failure.empty()) return chain_failure;
+  std::string text = "no setup program: the destination holds neither SETUPQZ.COM nor SETUPQZ.EXE";
+  if (!row.last().empty()) text += " (the installer's last message was \"" + row.last() + "\")";
+  return text;
+}
+
+Closing run_on(emu::InstallSession& session, const Options& options) {
+  emu::Machine& machine = session.machine();
   std::string chain_failure;
   const std::unique_ptr<emu::FrontEnd> front_end = make_front_end(machine, options);
-  // The program's own output would be lost under the terminal front end: it
-  // is written out once the terminal is given back.
   machine.program.set_echo(false);
-  auto flush_output = [&machine, written = size_t{0}]() mutable {
-    std::cout << machine.program.output().substr(written) << std::flush;
-    written = machine.program.output().size();
+  OutputFlush flush_output(machine.program);
+  auto host_chain = host_chain_handler([&] { flush_output(); }, chain_failure);
+  emu::SessionRun run;
+  run.args = dos_arguments(options);
+  run.front_end = front_end.get();
+  run.chain = [&](const emu::ChainRequest& request) {
+    return host_chain(emu::reachable_program(machine, request));
   };
-  // Images get their changes before the setup program can look at them.
-  auto host_chain = launcher::host_chain_handler(
-      [&] {
-        front_end->end();
-        flush_output();
-        if (emu::Trace* trace = machine.trace()) trace->flush();  // exec keeps no buffers
-        write_back_images(machine);
-      },
-      chain_failure);
-  machine.program.set_chain_handler([&machine, host_chain](const emu::ChainRequest& request) {
-    return host_chain(reachable_program(machine, request));
-  });
   const MessageRowWatch message_row(machine.video);
   emu::InstallEnd end;
   try {
-    end = emu::run_install_entry(dos_arguments(options));
+    end = session.run(run);
   } catch (const frontend::TerminalError& error) {
-    front_end->end();
-    std::cerr << "qz5-install: " << error.what() << "\n";
-    return kExitFailure;
-  } catch (const emu::ImageWriteError& error) {  // on the way to the setup program
-    std::cerr << "qz5-install: " << error.what() << "\n";
-    return kExitFailure;
+    return {kExitFailure, error.what()};
+  } catch (const emu::ImageWriteError& error) {  // at the end, or on the way to the setup program
+    flush_output();
+    return {kExitFailure, error.what()};
   }
-  front_end->end();
   flush_output();
-  if (end.how == emu::InstallEnd::How::keys_ran_out) {
-    std::cerr << "qz5-install: the key script ran out: the installer waits for another key\n";
-    return kExitKeysRanOut;
+  switch (end.how) {
+    case emu::InstallEnd::How::keys_ran_out:
+      return {kExitKeysRanOut, "the key script ran out: the installer waits for another key"};
+    case emu::InstallEnd::How::exited:
+      return {end.status, ""};
+    default:  // the host's chain handler starts the setup program in this process's place
+      return {kExitNoSetup, no_setup_message(chain_failure, message_row)};
   }
-  // The installer returns only when the setup program can't be started; the
-  // host's chain handler starts it in this process's place or fails.
-  const int status = end.how == emu::InstallEnd::How::exited ? end.status : kExitNoSetup;
-  try {
-    write_back_images(machine);
-  } catch (const emu::ImageWriteError& error) {
-    std::cerr << "qz5-install: " << error.what() << "\n";
-    return kExitFailure;
-  }
-  if (status == kExitNoSetup) {
-    // The chaining has cleared the screen: name what it showed last, the
-    // cause when the destination could not be made.
-    std::string last_message;
-    if (!message_row.last().empty()) {
-      last_message = " (the installer's last message was \"" + message_row.last() + "\")";
-    }
-    std::cerr
-        << "qz5-install: "
-        << (chain_failure.empty()
-                ? "no setup program: the destination holds neither SETUPQZ.COM nor SETUPQZ.EXE" +
-                      last_message
-                : chain_failure)
-        << "\n";
-  }
-  return status;
 }
 
-}  // namespace
-
-int run_installer(const Options& given, const std::filesystem::path& demo) {
-  Options options = given;
+Closing closing_of(Options options, const std::filesystem::path& demo) {
   try {
     if (options.drives.empty()) options.drives = demo_drives(demo);
     std::ofstream trace;
@@ -117,25 +117,25 @@ int run_installer(const Options& given, const std::filesystem::path& demo) {
       if (!trace) throw OptionsError("cannot write the trace file " + options.trace_file->string());
       config.trace = &trace;
     }
-    std::optional<emu::Machine> machine;
-    try {
-      machine.emplace(config);
-    } catch (const std::invalid_argument& error) {
-      throw OptionsError(error.what());
-    }
-    check_hard_disk_images(*machine);  // checked while the diskettes were read
+    emu::InstallSession session(std::move(config));
     const fastcodec::FastCodec fast_codec;  // the codec at a host's speed
-    return run_on(*machine, options);
-  } catch (const OptionsError& error) {
-    std::cerr << "qz5-install: " << error.what() << "\n";
-    return kExitUsage;
-  } catch (const frontend::KeyScriptError& error) {
-    std::cerr << "qz5-install: " << error.what() << "\n";
-    return kExitUsage;
-  } catch (const frontend::TerminalError& error) {
-    std::cerr << "qz5-install: " << error.what() << "\n";
-    return kExitUsage;
+    return run_on(session, options);
+  } catch (const std::exception& error) {
+    // A command line, medium, key script or terminal that cannot be used.
+    if (!is_one_of<OptionsError, emu::MediaError, frontend::KeyScriptError,
+                   frontend::TerminalError>(error)) {
+      throw;
+    }
+    return {kExitUsage, error.what()};
   }
+}
+
+}  // namespace
+
+int run_installer(const Options& options, const std::filesystem::path& demo) {
+  const Closing closing = closing_of(options, demo);
+  if (!closing.message.empty()) std::cerr << "qz5-install: " << closing.message << "\n";
+  return closing.status;
 }
 
 }  // namespace launcher

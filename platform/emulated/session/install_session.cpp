@@ -1,0 +1,78 @@
+#include "session/install_session.h"
+
+#include <stdexcept>
+
+namespace emu {
+
+namespace {
+
+std::unique_ptr<Machine> built_machine(MachineConfig config) {
+  open_hard_disks(config);
+  try {
+    return std::make_unique<Machine>(config);
+  } catch (const std::invalid_argument& refused) {
+    throw MediaError(refused.what());
+  }
+}
+
+// Ends the front end however the run leaves, and forgets it.
+struct FrontEndEnding {
+  FrontEnd*& front_end;
+  ~FrontEndEnding() {
+    if (front_end != nullptr) front_end->end();
+    front_end = nullptr;
+  }
+};
+
+}  // namespace
+
+InstallSession::InstallSession(MachineConfig config) : machine_(built_machine(std::move(config))) {
+  ready_media(*machine_);
+}
+
+InstallSession::~InstallSession() = default;
+
+uint16_t InstallSession::hand_over(const ChainRequest& request) {
+  if (front_end_ != nullptr) front_end_->end();
+  if (Trace* trace = machine_->trace()) trace->flush();  // an exec keeps no buffers
+  commit_media(*machine_);
+  if (!chain_) throw ProgramChained{};
+  return chain_(request);
+}
+
+InstallEnd InstallSession::run_program(const SessionRun& run) {
+  static const BuiltInInstaller installer;
+  const Runnable& program = run.program != nullptr ? *run.program : installer;
+  try {
+    return {InstallEnd::How::returned, program.run(*machine_, run.args)};
+  } catch (const ProgramChained&) {
+    return {InstallEnd::How::chained, 0};
+  } catch (const ProgramExit& exit) {
+    return {InstallEnd::How::exited, exit.status};
+  } catch (const KeysExhausted&) {
+    return {InstallEnd::How::keys_ran_out, 0};
+  }
+}
+
+InstallEnd InstallSession::run(const SessionRun& run) {
+  std::vector<std::unique_ptr<Observing>> observing;
+  for (MachineObserver* observer : run.observers) {
+    observing.push_back(std::make_unique<Observing>(machine_->observers, *observer));
+  }
+  chain_ = run.chain;
+  if (chain_ && !handles_chains_) {
+    machine_->program.set_chain_handler(
+        [this](const ChainRequest& request) { return hand_over(request); });
+    handles_chains_ = true;
+  }
+  front_end_ = run.front_end;
+  InstallEnd end;
+  {
+    const FrontEndEnding ending{front_end_};
+    end = run_program(run);
+  }
+  if (end.how != InstallEnd::How::keys_ran_out) commit_media(*machine_);
+  return end;
+}
+
+}  // namespace emu
