@@ -12,12 +12,12 @@
 
 #include "commands.h"
 #include "dos/dos_names.h"
-#include "dos/install_entry.h"
 #include "headless_front_end.h"
 #include "listing.h"
 #include "machine_setup.h"
 #include "manifest.h"
 #include "scratch.h"
+#include "session/install_session.h"
 #include "stamp.h"
 #include "stored_name.h"
 #include "workspace.h"
@@ -99,22 +99,24 @@ std::string install(const std::vector<fs::path>& images, const fs::path& drive_c
   options.key_script = kUserKeys;
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
-  std::optional<emu::Machine> machine;
+  std::optional<emu::InstallSession> session;
   try {
-    machine.emplace(launcher::machine_config(options, environment));
-  } catch (const std::invalid_argument& error) {
+    session.emplace(launcher::machine_config(options, environment));
+  } catch (const emu::MediaError& error) {
     throw ToolError(error.what());
   }
-  machine->program.set_echo(false);
-  frontend::HeadlessFrontEnd front_end(*machine, *options.key_script, std::nullopt);
+  session->machine().program.set_echo(false);
+  frontend::HeadlessFrontEnd front_end(session->machine(), *options.key_script, std::nullopt);
   std::string started;
-  machine->program.set_chain_handler([&](const emu::ChainRequest& request) -> uint16_t {
+  emu::SessionRun run;
+  run.args = launcher::dos_arguments(options);
+  run.front_end = &front_end;
+  run.chain = [&](const emu::ChainRequest& request) -> uint16_t {
     started = request.dos_path;
     for (size_t i = 1; i < request.args.size(); ++i) started += " " + request.args[i];
     throw emu::ProgramChained{};
-  });
-  const emu::InstallEnd end = emu::run_install_entry(launcher::dos_arguments(options));
-  front_end.end();
+  };
+  const emu::InstallEnd end = session->run(run);
   switch (end.how) {
     case emu::InstallEnd::How::returned:
       started = "nothing: the installer found no setup program";
