@@ -23,7 +23,7 @@ constexpr const char TEXT_TITLE[] = "Q Z   V   I n s t a l l a t i o n";
 constexpr const char TEXT_SOURCE_LABEL[] = "Source Drive: ";
 constexpr const char TEXT_DESTINATION_LABEL[] = "Destination Path:";
 constexpr const char TEXT_NOTICE[] =
-    "Tab: other field    Enter: accept (in the path: install)    Esc: cancel";
+    "In the fields:  Tab: other field  Enter: accept (path: install)  Esc: cancel";
 constexpr const char* const TEXT_FIELD_PROMPTS[2] = {
     "Enter drive letter where QZ5 diskettes are contained",
     "Enter drive and path to destination for QZ5 files",

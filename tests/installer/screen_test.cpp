@@ -59,7 +59,7 @@ Row box_sides(Row row, int left, int right) {
 
 std::vector<std::string> expected_first_screen() {
   const std::string notice =
-      "Tab: other field    Enter: accept (in the path: install)    Esc: cancel";
+      "In the fields:  Tab: other field  Enter: accept (path: install)  Esc: cancel";
   const std::string prompt = "Enter drive letter where QZ5 diskettes are contained";
   std::vector<Row> rows(25, framed());
   rows[0] = Row().put(1, "╔").repeat(2, "═", 78).put(80, "╗");
