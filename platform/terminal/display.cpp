@@ -69,42 +69,65 @@ void Display::draw_cell(int line, int column, uint8_t character, const CellStyle
   mvaddch(line, column, shown | attributes | COLOR_PAIR(pair));
 }
 
-void Display::draw_cells(const emu::BiosVideo& video) {
+uint32_t Display::take_changed_rows(const emu::BiosVideo& video) {
+  uint32_t changed = 0;
   for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      const auto cell = static_cast<uint16_t>(video.char_at(row, column) |
+                                              video.attr_at(row, column) << 8);
+      uint16_t& drawn = drawn_[static_cast<size_t>(row * kColumns + column)];
+      if (cell != drawn || !drawn_once_) changed |= uint32_t{1} << row;
+      drawn = cell;
+    }
+  }
+  drawn_once_ = true;
+  return changed;
+}
+
+void Display::draw_cells(const emu::BiosVideo& video) {
+  for (int row = first_row_; row < first_row_ + origin_.shown_rows; ++row) {
     for (int column = 0; column < kColumns; ++column) {
       const uint8_t attribute = video.attr_at(row, column);
       const CellStyle style =
           mode_.monochrome ? mono_cell_style(attribute) : colour_cell_style(attribute, colours_);
-      draw_cell(origin_.row + row, origin_.column + column, video.char_at(row, column), style);
+      draw_cell(origin_.row + row - first_row_, origin_.column + column,
+                video.char_at(row, column), style);
     }
   }
 }
 
 void Display::draw_cursor(const emu::BiosVideo& video) {
   const emu::CursorState cursor = video.cursor();
-  if (cursor.hidden || cursor.row >= kRows || cursor.column >= kColumns) {
+  if (cursor.hidden || cursor.row < first_row_ || cursor.row >= first_row_ + origin_.shown_rows ||
+      cursor.column >= kColumns) {
     curs_set(0);
     return;
   }
   // A cursor of three or more scan lines is a block; a thin one a line.
   curs_set(cursor.end >= cursor.start && cursor.end - cursor.start >= 3 ? 2 : 1);
-  move(origin_.row + cursor.row, origin_.column + cursor.column);
+  move(origin_.row + cursor.row - first_row_, origin_.column + cursor.column);
 }
 
 void Display::draw_too_small() {
   erase();
   curs_set(0);
-  mvprintw(0, 0, "The installer needs a terminal of at least %d x %d characters;", kColumns, kRows);
+  mvprintw(0, 0, "The installer needs a terminal of at least %d x %d characters;", kColumns,
+           kMinimumLines);
   mvprintw(1, 0, "this one has %d x %d. Please make it larger.", COLS, LINES);
   refresh();
 }
 
 void Display::draw(const emu::BiosVideo& video, const std::string& status) {
-  if (COLS < kColumns || LINES < kRows) {
+  const uint32_t changed = take_changed_rows(video);
+  if (COLS < kColumns || LINES < kMinimumLines) {
     draw_too_small();
     return;
   }
   origin_ = screen_origin(LINES, COLS);
+  const emu::CursorState cursor = video.cursor();
+  const int cursor_row = cursor.hidden || cursor.row >= kRows ? -1 : cursor.row;
+  const uint32_t needed = changed | (cursor_row >= 0 ? uint32_t{1} << cursor_row : 0);
+  first_row_ = first_row_in_view(first_row_, origin_.shown_rows, needed, cursor_row);
   erase();
   draw_cells(video);
   if (origin_.status_line) {

@@ -2,9 +2,12 @@
 // code page 437 glyphs, attributes as colours (or the monochrome adapter's
 // styles), the hardware cursor, and a status line under the 25 rows when
 // the terminal has room for it. On a larger terminal the screen stands in
-// the middle.
+// the middle; a terminal of 24 lines shows 24 of the rows, those the
+// program last wrote to and the cursor's among them.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -25,11 +28,13 @@ class Display {
   };
   explicit Display(Mode mode);
   // Draws the screen and the status line and updates the terminal. A
-  // terminal smaller than 80 x 25 shows a message instead.
+  // terminal smaller than 80 x 24 shows a message instead.
   void draw(const emu::BiosVideo& video, const std::string& status);
 
  private:
   void draw_cells(const emu::BiosVideo& video);
+  // The rows whose cells changed since the last call, one bit each.
+  uint32_t take_changed_rows(const emu::BiosVideo& video);
   void draw_cell(int line, int column, uint8_t character, const CellStyle& style);
   void draw_cursor(const emu::BiosVideo& video);
   void draw_too_small();
@@ -38,7 +43,10 @@ class Display {
   Mode mode_;
   int colours_;
   std::string line_drawing_;  // the terminal's acsc capability
-  ScreenOrigin origin_{0, 0, false};
+  ScreenOrigin origin_{0, 0, false, emu::BiosVideo::ROWS};
+  int first_row_ = 0;  // the first of the rows in view
+  std::array<uint16_t, emu::BiosVideo::ROWS * emu::BiosVideo::COLS> drawn_{};
+  bool drawn_once_ = false;
   std::map<std::pair<int, int>, short> pairs_;
 };
 

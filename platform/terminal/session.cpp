@@ -2,16 +2,18 @@
 
 #include <curses.h>
 #include <langinfo.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
 
+#include "bios/bios_video.h"
+#include "screen_layout.h"
 #include "signals.h"
 #include "terminal_type.h"
 
@@ -19,14 +21,9 @@ namespace frontend {
 
 namespace {
 
-// The terminal's sizes as the kernel knows them.
-bool window_size(int fd, int* rows, int* columns) {
-  winsize size{};
-  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) return false;
-  *rows = size.ws_row;
-  *columns = size.ws_col;
-  return true;
-}
+constexpr WindowSize kScreen{emu::BiosVideo::ROWS, emu::BiosVideo::COLS};
+// How long a terminal may take to follow a request for a larger window.
+constexpr std::chrono::milliseconds kResizeWait{300};
 
 // Ctrl-C and the like stay signals; the keys Ctrl-O, Ctrl-S, Ctrl-Q and
 // Ctrl-V reach the program instead of the terminal driver.
@@ -60,13 +57,9 @@ TerminalSession::TerminalSession() {
         "standard input and output must be a terminal (or run headless with --keys)");
   }
   const char* term = std::getenv("TERM");
-  check_terminal_type(term);
-  int rows = 0;
-  int columns = 0;
-  if (window_size(1, &rows, &columns) && (rows < 25 || columns < 80)) {
-    throw TerminalError("the terminal has " + std::to_string(columns) + " x " +
-                        std::to_string(rows) + " characters; the installer needs at least 80 x 25");
-  }
+  const TerminalTraits traits = check_terminal_type(term);
+  alternate_screen_ = traits.alternate_screen;
+  fit_window(traits.ansi);
   utf8_ = use_users_locale();
   save_terminal_settings(0);
   // newterm, unlike initscr, leaves a failure to us instead of ending the
@@ -84,8 +77,45 @@ TerminalSession::TerminalSession() {
   keep_signals_only(0);
   // Out of line drawing too: a signal may come in the middle of a frame.
   install_terminal_signals(terminal_capability("rmacs") + terminal_capability("sgr0") +
-                           terminal_capability("cnorm") + terminal_capability("rmcup"));
+                           terminal_capability("cnorm") + closing_screen() +
+                           window_restore_request());
   std::set_terminate(restore_and_terminate);
+}
+
+// A terminal smaller than the screen is asked for the screen's size where
+// it can be asked; one of fewer than kMinimumLines lines, or too narrow, is
+// refused.
+void TerminalSession::fit_window(bool ansi) {
+  std::optional<WindowSize> size = window_size(1);
+  if (!size) return;
+  if (ansi && (size->height < kScreen.height || size->width < kScreen.width)) {
+    const WindowSize wanted{std::max(size->height, kScreen.height),
+                            std::max(size->width, kScreen.width)};
+    const std::optional<WindowSize> after = request_window_size(1, wanted, kResizeWait);
+    if (after && after->height >= wanted.height && after->width >= wanted.width) {
+      original_size_ = size;
+      granted_size_ = after;
+    }
+    if (after) size = after;
+  }
+  if (size->height < kMinimumLines || size->width < kScreen.width) {
+    throw TerminalError("the terminal has " + std::to_string(size->width) + " x " +
+                        std::to_string(size->height) + " characters; the installer needs at least " +
+                        std::to_string(kScreen.width) + " x " + std::to_string(kMinimumLines));
+  }
+}
+
+// On a terminal without a screen of its own for full-screen programs, the
+// installer's last frame would stay: the screen is cleared and the cursor
+// left on its last line, where the closing messages follow.
+std::string TerminalSession::closing_screen() const {
+  if (alternate_screen_) return terminal_capability("rmcup");
+  // Beyond the last line the cursor stops at it, whatever the size now.
+  return terminal_capability("clear") + terminal_cursor_to(998, 0);
+}
+
+std::string TerminalSession::window_restore_request() const {
+  return original_size_ ? window_size_request(*original_size_) : std::string();
 }
 
 void TerminalSession::end() {
@@ -93,15 +123,22 @@ void TerminalSession::end() {
   active_ = false;
   remove_terminal_signals();
   curs_set(1);
+  if (!alternate_screen_) {
+    erase();
+    move(LINES - 1, 0);
+    refresh();
+  }
   endwin();
+  // The window goes back to its size unless the user has changed it since.
+  if (original_size_ && window_size(1) == granted_size_) {
+    request_window_size(1, *original_size_, std::chrono::milliseconds(0));
+  }
   delscreen(static_cast<SCREEN*>(screen_));
   screen_ = nullptr;
 }
 
 void TerminalSession::resize() {
-  int rows = 0;
-  int columns = 0;
-  if (window_size(1, &rows, &columns)) resize_term(rows, columns);
+  if (const std::optional<WindowSize> size = window_size(1)) resize_term(size->height, size->width);
 }
 
 }  // namespace frontend

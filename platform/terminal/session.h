@@ -3,7 +3,11 @@
 // handlers that put the terminal back on every way out.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
+#include <string>
+
+#include "window_size.h"
 
 namespace frontend {
 
@@ -15,8 +19,10 @@ class TerminalError : public std::runtime_error {
 class TerminalSession {
  public:
   // Throws TerminalError when standard input and output are no terminal,
-  // the terminal is smaller than 80 x 25, or TERM names no terminal that
-  // can show the screen.
+  // the terminal is narrower than 80 columns or has fewer than 24 lines
+  // (even after it was asked for the screen's 25 where it can be), or TERM
+  // names no terminal that can show the screen. On ending, a window it
+  // made larger is asked back to its size.
   TerminalSession();
   ~TerminalSession() { end(); }
   TerminalSession(const TerminalSession&) = delete;
@@ -34,7 +40,14 @@ class TerminalSession {
   bool utf8() const { return utf8_; }
 
  private:
+  void fit_window(bool ansi);
+  std::string closing_screen() const;
+  std::string window_restore_request() const;
+
   bool active_ = false;
+  bool alternate_screen_ = true;
+  std::optional<WindowSize> original_size_;  // set when the window was made larger
+  std::optional<WindowSize> granted_size_;
   bool colours_ = false;
   bool utf8_ = false;
   void* screen_ = nullptr;  // the curses screen

@@ -20,7 +20,12 @@ struct DisketteDrive {
   std::optional<std::size_t> next_read = std::nullopt;
 };
 
-// At most 80 characters. hot_key_drive names the drive F12 acts on, or 0.
-std::string status_line(const std::vector<DisketteDrive>& drives, char hot_key_drive);
+// At most width characters: names that make it longer are shortened
+// first (an extension all of a drive's media share goes, then the longest
+// name loses characters in its middle), and only then is the line cut,
+// by whole parts where it can be.
+// hot_key_drive names the drive F12 acts on, or 0.
+std::string status_line(const std::vector<DisketteDrive>& drives, char hot_key_drive,
+                        size_t width = 80);
 
 }  // namespace frontend

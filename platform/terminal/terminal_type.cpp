@@ -21,7 +21,14 @@ std::string terminal_capability(const char* name) {
   return value == nullptr || value == reinterpret_cast<const char*>(-1) ? std::string() : value;
 }
 
-void check_terminal_type(const char* term) {
+std::string terminal_cursor_to(int row, int column) {
+  const std::string address = terminal_capability("cup");
+  if (address.empty()) return address;
+  const char* sequence = tiparm(address.c_str(), row, column);
+  return sequence == nullptr ? std::string() : sequence;
+}
+
+TerminalTraits check_terminal_type(const char* term) {
   if (term == nullptr || *term == 0) {
     throw TerminalError(std::string("TERM is not set; set it, or ") + kHeadlessHint);
   }
@@ -34,9 +41,13 @@ void check_terminal_type(const char* term) {
   }
   // A hard-copy terminal, or one without cursor addressing, can't redraw
   // a screen in place.
-  const bool places_cursor = !terminal_capability("cup").empty() && tigetflag("hc") <= 0;
+  const std::string addressing = terminal_capability("cup");
+  const bool places_cursor = !addressing.empty() && tigetflag("hc") <= 0;
+  const TerminalTraits traits{addressing.starts_with("\x1b["),
+                              !terminal_capability("smcup").empty()};
   del_curterm(cur_term);
   if (!places_cursor) throw TerminalError(named + " can't place the cursor; " + kHeadlessHint);
+  return traits;
 }
 
 bool colours_declined() {

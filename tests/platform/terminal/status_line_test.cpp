@@ -1,0 +1,52 @@
+// The status line: which diskette is in, which one the next read puts in,
+// within the screen's width.
+#include "status_line.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using frontend::DisketteDrive;
+
+TEST(StatusLine, NamesTheDisketteThatGoesInAtTheNextRead) {
+  EXPECT_EQ(frontend::status_line({{'A', {"/x/disk1", "/x/disk2"}, 0, 1}}, 'A'),
+            "A: diskette 1 of 2 (disk1), disk2 at the next read   F12: next diskette in A:");
+  EXPECT_EQ(frontend::status_line({{'A', {"/x/disk1", "/x/disk2"}, 1, 0}}, 0),
+            "A: diskette 2 of 2 (disk2), disk1 at the next read");
+  EXPECT_EQ(frontend::status_line({{'A', {"/x/disk1", "/x/disk2"}, 0, std::nullopt}}, 'A'),
+            "A: diskette 1 of 2 (disk1)   F12: next diskette in A:");
+}
+
+TEST(StatusLine, NamesAreShortenedBeforeTheLineIsCut) {
+  const struct {
+    const char* what;
+    std::vector<DisketteDrive> drives;
+    size_t width;
+    std::string expected;
+  } cases[] = {
+      {"images: their common extension goes",
+       {{'A', {"/x/disk1.img", "/x/disk2.img"}, 0, 1}},
+       80,
+       "A: diskette 1 of 2 (disk1), disk2 at the next read   F12: next diskette in A:"},
+      {"extensions that differ stay, the longest name loses its middle",
+       {{'A', {"/x/first-diskette.img", "/x/disk2"}, 0, 1}},
+       80,
+       "A: diskette 1 of 2 (firs~img), disk2 at the next read   F12: next diskette in A:"},
+      {"two drives: whole parts go from the end",
+       {{'A', {"/x/product-one.img", "/x/product-two.img"}, 0, 1},
+        {'B', {"/y/spare.img"}, 0, std::nullopt}},
+       80,
+       "A: diskette 1 of 2 (pr~e), pr~o at the next read   B: diskette 1 of 1 (s~re)"},
+      {"names as short as they get, a part longer than the line: it is cut",
+       {{'A', {"/x/a1", "/x/a2"}, 0, 1}},
+       30,
+       "A: diskette 1 of 2 (a1), a2 at"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = frontend::status_line(c.drives, 'A', c.width);
+    EXPECT_EQ(line, c.expected) << c.what;
+    EXPECT_LE(line.size(), c.width) << c.what;
+  }
+}
+
+}  // namespace
