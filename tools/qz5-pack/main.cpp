@@ -4,10 +4,10 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
-#include "commands.h"
-#include "diskettes.h"
-#include "listing.h"
-#include "verify.h"
+#include "commands/diskettes.h"
+#include "commands/list.h"
+#include "commands/pack.h"
+#include "commands/verify.h"
 #include "workspace.h"
 
 namespace {

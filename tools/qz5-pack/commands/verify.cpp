@@ -1,4 +1,4 @@
-#include "verify.h"
+#include "commands/verify.h"
 
 #include <sys/stat.h>
 
@@ -10,10 +10,10 @@
 #include <optional>
 #include <ostream>
 
-#include "commands.h"
+#include "commands/pack.h"
 #include "dos/dos_names.h"
 #include "headless_front_end.h"
-#include "listing.h"
+#include "commands/list.h"
 #include "machine_setup.h"
 #include "manifest.h"
 #include "scratch.h"

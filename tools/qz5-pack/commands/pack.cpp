@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "commands/pack.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "diskettes.h"
+#include "commands/diskettes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <map>
 
 #include "codec/packed.h"
-#include "commands.h"
+#include "commands/pack.h"
 #include "dos/dos_names.h"
 #include "floppy_image.h"
 #include "manifest.h"

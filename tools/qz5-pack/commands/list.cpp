@@ -1,4 +1,4 @@
-#include "listing.h"
+#include "commands/list.h"
 
 #include <cstdio>
 #include <ostream>
