@@ -10,7 +10,7 @@
 #include "manifest.h"
 #include "stamp.h"
 #include "stored_name.h"
-#include "workspace.h"
+#include "errors.h"
 
 namespace {
 

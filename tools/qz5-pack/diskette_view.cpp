@@ -11,13 +11,12 @@
 #include "codec_run.h"
 #include "dos/dos_names.h"
 #include "dosfile/file_copy.h"
-#include "dosfile/mem_block.h"
 #include "floppy_image.h"
-#include "machine.h"
 #include "scratch.h"
 #include "stamp.h"
 #include "stored_name.h"
-#include "workspace.h"
+#include "emulated_pc.h"
+#include "errors.h"
 
 namespace fs = std::filesystem;
 
@@ -25,34 +24,13 @@ namespace qz5pack {
 
 namespace {
 
-constexpr uint16_t WORK_PARAGRAPHS = 4095;
-constexpr uint16_t WORK_BYTES = WORK_PARAGRAPHS * 16;
-constexpr uint16_t HALF = WORK_BYTES / 2;
 constexpr uint16_t FIND_ALL = DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY;
-
-// A private folder, removed with everything in it.
 
 // The emulated PC with the diskette in A: and a scratch drive D: for the
 // expansions, and the installer's work block.
 class Reader {
  public:
-  explicit Reader(const fs::path& medium) {
-    emu::MachineConfig config;
-    config.drives['A'] = {medium};
-    config.drives['D'] = {scratch_.path()};
-    config.current_drive = 'D';
-    try {
-      machine_ = std::make_unique<emu::Machine>(config);
-    } catch (const std::invalid_argument& error) {
-      throw ToolError(error.what());
-    }
-    machine_->program.set_echo(false);
-    mem_own_block_cut = false;
-    uint16_t paragraphs = WORK_PARAGRAPHS;
-    if (mem_block_get(&paragraphs, &segment_) != 0) {
-      throw ToolError("the emulated PC has no memory for the buffers");
-    }
-  }
+  explicit Reader(const fs::path& medium) : pc_({{'A', medium}, {'D', scratch_.path()}}, 'D') {}
 
   // Every root entry the scan finds with hidden, system and directory
   // entries included, in the scan's order.
@@ -70,7 +48,7 @@ class Reader {
   // cannot be opened as an input channel (the installer then copies it).
   std::optional<PackedHeader> header(const std::string& name) {
     FileChannel* input = nullptr;
-    if (channel_open('I', ("A:" + name).c_str(), &input, segment_, 0, HALF) != 0) {
+    if (pc_.open_input("A:" + name, &input) != 0) {
       return std::nullopt;
     }
     PackedHeader header{};
@@ -90,7 +68,7 @@ class Reader {
     }
     // A stream that lzw packing of its expansion does not give back was made
     // another way: the installer's expansion of it is not what was packed.
-    file_copy(("A:" + file.name).c_str(), "D:ORIG.TMP", segment_, 0, WORK_BYTES);
+    file_copy(("A:" + file.name).c_str(), "D:ORIG.TMP", pc_.segment(), 0, EmulatedPc::kBlockBytes);
     run("D:OUT.TMP", "REPACK.TMP", Step::pack, Method::lzw);
     const std::vector<char> original = file_bytes(scratch_.path() / "ORIG.TMP");
     const std::vector<char> repacked = file_bytes(scratch_.path() / "REPACK.TMP");
@@ -122,8 +100,8 @@ class Reader {
   std::string run(const std::string& from, const std::string& to, Step step, Method method) {
     FileChannel* input = nullptr;
     FileChannel* output = nullptr;
-    if (channel_open('I', from.c_str(), &input, segment_, 0, HALF) != 0) return "cannot read it";
-    if (channel_open('O', ("D:" + to).c_str(), &output, segment_, HALF, HALF) != 0) {
+    if (pc_.open_input(from, &input) != 0) return "cannot read it";
+    if (pc_.open_output("D:" + to, &output) != 0) {
       channel_close(input);
       throw ToolError(scratch_.path().string() + ": cannot write there");
     }
@@ -143,8 +121,7 @@ class Reader {
   }
 
   ScratchFolder scratch_{"qz5-pack"};
-  std::unique_ptr<emu::Machine> machine_;
-  uint16_t segment_ = 0;
+  EmulatedPc pc_;
 };
 
 // 1 to 8 characters, then perhaps a dot and 1 to 3 more, whatever they are.
@@ -184,19 +161,9 @@ void add_host_only(const fs::path& folder, const std::set<std::string>& seen,
 }
 
 DisketteSpace folder_space(unsigned kb, const std::vector<DirEntry>& entries) {
-  const emu::FloppyGeometry geometry = format_geometry(kb);
-  DisketteSpace space;
-  space.format_kb = kb;
-  space.cluster_bytes = geometry.cluster_bytes();
-  space.clusters = geometry.data_clusters();
-  space.root_entries = geometry.root_entries;
-  for (const DirEntry& entry : entries) {
-    ++space.root_entries_used;
-    const uint64_t bytes = entry.directory ? 1 : entry.size;
-    space.clusters_used +=
-        static_cast<uint32_t>((bytes + space.cluster_bytes - 1) / space.cluster_bytes);
-  }
-  return space;
+  std::vector<uint64_t> sizes;
+  for (const DirEntry& entry : entries) sizes.push_back(entry.directory ? 1 : entry.size);
+  return space_of(kb, format_geometry(kb), sizes);
 }
 
 std::string passed_over_reason(const DirEntry& entry) {

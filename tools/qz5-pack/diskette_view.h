@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "diskette_space.h"
 #include "dosfile/dirscan.h"
 
 namespace qz5pack {
@@ -30,16 +31,6 @@ struct SeenFile {
 struct PassedOver {
   std::string name;
   std::string why;
-};
-
-// Space in the diskette format's own units.
-struct DisketteSpace {
-  unsigned format_kb = 0;
-  uint32_t cluster_bytes = 0;
-  uint32_t clusters = 0;  // in the data area
-  uint32_t clusters_used = 0;
-  uint32_t root_entries = 0;
-  uint32_t root_entries_used = 0;
 };
 
 struct DisketteView {

@@ -3,12 +3,10 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 
-#include "diskette_view.h"
 #include "media/fat/disk_image_tools.h"
 #include "scratch.h"
-#include "workspace.h"
+#include "errors.h"
 
 namespace fs = std::filesystem;
 
@@ -56,34 +54,6 @@ emu::FloppyGeometry format_image(const fs::path& image, unsigned kb, uint32_t se
 emu::FloppyGeometry format_geometry(unsigned kb) {
   const ScratchFolder scratch("qz5-pack");
   return format_image(scratch.path() / "format.img", kb, 0);
-}
-
-DisketteSpace image_space(const fs::path& image) {
-  std::ifstream in(image, std::ios::binary);
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>()};
-  const auto geometry = emu::parse_boot_sector(bytes.data(), bytes.size());
-  if (!geometry) throw ToolError(image.string() + ": no diskette boot sector");
-  if (geometry->root_offset() + uint64_t{geometry->root_entries} * 32 > bytes.size()) {
-    throw ToolError(image.string() + ": shorter than its root folder");
-  }
-  const emu::FatSpace taken = emu::fat_space(bytes, *geometry);
-  DisketteSpace space;
-  space.format_kb = static_cast<unsigned>(geometry->image_bytes() / 1024);
-  space.cluster_bytes = geometry->cluster_bytes();
-  space.clusters = geometry->data_clusters();
-  space.root_entries = geometry->root_entries;
-  space.clusters_used = taken.clusters_used;
-  space.root_entries_used = taken.root_entries_used;
-  return space;
-}
-
-Usage usage_of(const emu::FloppyGeometry& geometry, const std::vector<uint64_t>& sizes) {
-  Usage usage;
-  const uint64_t cluster = geometry.cluster_bytes();
-  for (uint64_t size : sizes) usage.clusters += (size + cluster - 1) / cluster;
-  usage.entries = sizes.size();
-  return usage;
 }
 
 void copy_to_image(const fs::path& image, const std::vector<fs::path>& files,

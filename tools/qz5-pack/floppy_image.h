@@ -20,17 +20,6 @@ emu::FloppyGeometry format_image(const std::filesystem::path& image, unsigned kb
 // image.
 emu::FloppyGeometry format_geometry(unsigned kb);
 
-// The clusters and root entries an image's own FAT and root folder use.
-struct DisketteSpace;
-DisketteSpace image_space(const std::filesystem::path& image);
-
-// What files take on a diskette: whole clusters, and one root entry each.
-struct Usage {
-  uint64_t clusters = 0;
-  size_t entries = 0;
-};
-Usage usage_of(const emu::FloppyGeometry& geometry, const std::vector<uint64_t>& sizes);
-
 // Copies the host files to the image's root under their own names, with
 // their modification times, and marks the read-only ones.
 void copy_to_image(const std::filesystem::path& image,

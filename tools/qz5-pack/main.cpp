@@ -5,10 +5,13 @@
 #include <iostream>
 
 #include "commands/diskettes.h"
+#include "commands/info.h"
 #include "commands/list.h"
 #include "commands/pack.h"
+#include "commands/unpack.h"
 #include "commands/verify.h"
-#include "workspace.h"
+#include "errors.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -16,10 +19,6 @@ constexpr int kFailure = 1;
 constexpr int kUsage = 2;
 constexpr const char* kUsageLine =
     "usage: qz5-pack pack|unpack|info|list|diskettes|verify ... (see qz5-pack --help)";
-
-const std::map<std::string, qz5pack::Method> METHODS = {{"lzw", qz5pack::Method::lzw},
-                                                        {"rle", qz5pack::Method::rle},
-                                                        {"lzw-rle", qz5pack::Method::lzw_rle}};
 
 void warn_about(qz5pack::Method method) {
   if (method != qz5pack::Method::lzw) {
@@ -31,7 +30,7 @@ void warn_about(qz5pack::Method method) {
 // library's own text of the mapping.
 void add_method(CLI::App* command, qz5pack::Method& method) {
   command->add_option("--method", method, "the stream: lzw (default), rle or lzw-rle")
-      ->transform(CLI::CheckedTransformer(METHODS).description(""))
+      ->transform(CLI::CheckedTransformer(qz5pack::methods_by_name()).description(""))
       ->type_name("METHOD");
 }
 
@@ -46,9 +45,8 @@ struct Commands {
   qz5pack::PackOptions pack;
   qz5pack::UnpackOptions unpack;
   std::vector<std::filesystem::path> info_files;
-  std::vector<std::filesystem::path> list_paths;
-  bool list_json = false;
-  std::optional<unsigned> list_format;
+  bool info_json = false;
+  qz5pack::ListOptions list;
   qz5pack::DiskettesOptions diskettes;
   qz5pack::VerifyOptions verify;
   CLI::App* pack_command = nullptr;
@@ -64,8 +62,10 @@ struct Commands {
                          "Show the version and exit");
 
     pack_command = app.add_subcommand("pack", "Packs SRC into the packed file DST.");
-    pack_command->add_option("SRC", pack.source, "the file to pack")->required();
-    pack_command->add_option("DST", pack.destination, "the packed file to write")->required();
+    pack_command->add_option("SRC", pack.source, "the file to pack (-: standard input)")
+        ->required();
+    pack_command->add_option("DST", pack.destination, "the packed file (-: standard output)")
+        ->required();
     pack_command->add_option("--name", pack.name, "the stored 8.3 name (default: SRC's)")
         ->type_name("NAME");
     pack_command
@@ -76,20 +76,24 @@ struct Commands {
 
     unpack_command =
         app.add_subcommand("unpack", "Expands PACKED into DIR as its stored name and stamp.");
-    unpack_command->add_option("PACKED", unpack.packed, "the packed file")->required();
-    unpack_command->add_option("DIR", unpack.directory, "where to write (default: here)");
+    unpack_command->add_option("PACKED", unpack.packed, "the packed file (-: standard input)")
+        ->required();
+    unpack_command->add_option("DIR", unpack.directory, "where to write (default: here; -: "
+                                                        "standard output)");
     add_method(unpack_command, unpack.method);
     unpack_command->add_flag("--force", unpack.force, "replace the expanded file if it is one");
 
     info_command =
         app.add_subcommand("info", "Tells if each file is packed, its stored name, stamp.");
-    info_command->add_option("FILE", info_files, "the files to look at")->required();
+    info_command->add_option("FILE", info_files, "the files to look at (-: standard input)")
+        ->required();
+    info_command->add_flag("--json", info_json, "write JSON for scripts instead of lines");
 
     list_command = app.add_subcommand("list", "Shows diskettes as the installer will see them.");
-    list_command->add_option("PATH", list_paths, "diskette folders, images, or a set's OUTDIR")
+    list_command->add_option("PATH", list.paths, "diskette folders, images, or a set's OUTDIR")
         ->required();
-    list_command->add_flag("--json", list_json, "write JSON for scripts instead of a table");
-    add_format(list_command, list_format, "count a folder's space as on this size (1440)");
+    list_command->add_flag("--json", list.json, "write JSON for scripts instead of a table");
+    add_format(list_command, list.format, "count a folder's space as on this size (1440)");
 
     diskettes_command =
         app.add_subcommand("diskettes", "Builds MANIFEST's diskettes: OUTDIR/diskN/, diskN.img.");
@@ -102,6 +106,7 @@ struct Commands {
         app.add_subcommand("verify", "Installs the set headless, compares it to MANIFEST.");
     verify_command->add_option("MANIFEST", verify.manifest, "the set's manifest")->required();
     verify_command->add_option("OUTDIR", verify.out, "where `diskettes` put the set")->required();
+    verify_command->add_flag("--json", verify.json, "write JSON for scripts instead of a table");
 
     for (CLI::App* command : app.get_subcommands({})) {
       for (CLI::Option* option : command->get_options()) {
@@ -131,39 +136,32 @@ int run(Commands& c) {
     warn_about(c.unpack.method);
     qz5pack::unpack(c.unpack);
   } else if (*c.info_command) {
-    return qz5pack::info(c.info_files, std::cout, std::cerr) ? 0 : kFailure;
+    return qz5pack::info(c.info_files, c.info_json, std::cout, std::cerr) ? 0 : kFailure;
   } else if (*c.list_command) {
-    std::vector<qz5pack::DisketteView> views;
-    for (const auto& path : c.list_paths) {
-      for (const auto& diskette : qz5pack::diskettes_in(path)) {
-        views.push_back(qz5pack::view_diskette(diskette, c.list_format.value_or(1440)));
-      }
-    }
-    if (c.list_json) {
-      qz5pack::print_json(views, std::cout);
-    } else {
-      qz5pack::print_table(views, std::cout);
-    }
+    qz5pack::list(c.list, std::cout);
   } else if (*c.diskettes_command) {
-    const qz5pack::DisketteSet set = qz5pack::make_diskettes(c.diskettes);
-    for (const std::string& warning : set.warnings) {
-      std::cerr << "qz5-pack: warning: " << warning << '\n';
-    }
-    for (const auto& made : set.diskettes) {
-      std::cout << made.image.string() << ": " << qz5pack::count_of(made.files, "file") << ", "
-                << qz5pack::space_text(made.space) << '\n';
-    }
+    qz5pack::diskettes(c.diskettes, std::cout, std::cerr);
   } else if (*c.verify_command) {
-    const qz5pack::Verification result = qz5pack::verify(c.verify);
-    qz5pack::print_verification(result, std::cout);
-    return result.all_match() ? 0 : kFailure;
+    return qz5pack::verify_and_report(c.verify, std::cout) ? 0 : kFailure;
   }
   return 0;
+}
+
+// Each line of an error on a line of its own, as the tool's.
+void say(const std::string& error) {
+  size_t start = 0;
+  for (;;) {
+    const size_t end = error.find('\n', start);
+    std::cerr << "qz5-pack: " << error.substr(start, end - start) << '\n';
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  qz5pack::guard_standard_streams();
   Commands commands;
   if (argc < 2) {
     std::cerr << "qz5-pack: " << kUsageLine << '\n';
@@ -179,10 +177,10 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForHelp&) {
     // The help of the subcommand asked about, or the program's.
     std::cout << commands.app.help();
-    return 0;
+    return qz5pack::finish_standard_output(0);
   } catch (const CLI::CallForVersion& version) {
     std::cout << version.what() << '\n';
-    return 0;
+    return qz5pack::finish_standard_output(0);
   } catch (const CLI::ParseError& error) {
     // A command line that can't run: one line, status 2, and where to look.
     const auto given = commands.app.get_subcommands();
@@ -195,10 +193,11 @@ int main(int argc, char** argv) {
     }
     return kUsage;
   }
+  int status = kFailure;
   try {
-    return run(commands);
+    status = run(commands);
   } catch (const std::exception& error) {
-    std::cerr << "qz5-pack: " << error.what() << '\n';
-    return kFailure;
+    say(error.what());
   }
+  return qz5pack::finish_standard_output(status);
 }

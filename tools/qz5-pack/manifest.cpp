@@ -11,7 +11,7 @@
 #include "dos/dos_names.h"
 #include "stamp.h"
 #include "stored_name.h"
-#include "workspace.h"
+#include "errors.h"
 
 namespace fs = std::filesystem;
 

@@ -1,18 +1,24 @@
 #include "scratch.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
-#include "workspace.h"
+#include "errors.h"
 
 namespace fs = std::filesystem;
 
 namespace qz5pack {
 
-ScratchFolder::ScratchFolder(const std::string& prefix) {
-  std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
-  if (mkdtemp(pattern.data()) == nullptr) throw ToolError("cannot make a temporary folder");
+ScratchFolder::ScratchFolder(const std::string& prefix, const fs::path& parent) {
+  const fs::path where = parent.empty() ? fs::temp_directory_path() : parent;
+  std::string pattern = (where / (prefix + "-XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw OutputError(where.string(),
+                      std::string("cannot make a folder there: ") + std::strerror(errno));
+  }
   path_ = fs::canonical(pattern);
 }
 

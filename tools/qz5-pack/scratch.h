@@ -7,10 +7,11 @@
 
 namespace qz5pack {
 
-// A new folder in the temporary directory, removed with all in it.
+// A new folder, prefix-XXXXXX, in parent (by default the temporary
+// directory), removed with all in it.
 class ScratchFolder {
  public:
-  explicit ScratchFolder(const std::string& prefix);
+  explicit ScratchFolder(const std::string& prefix, const std::filesystem::path& parent = {});
   ~ScratchFolder();
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;

@@ -4,12 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <random>
 
 #include "dos/dos_names.h"
-#include "dosfile/mem_block.h"
 #include "machine.h"
 
 namespace fs = std::filesystem;
@@ -18,19 +15,7 @@ namespace qz5pack {
 
 namespace {
 
-constexpr char INPUT_DRIVE = 'S';
-constexpr char OUTPUT_DRIVE = 'D';
-constexpr uint16_t WORK_PARAGRAPHS = 4095;
-constexpr uint16_t HALF = WORK_PARAGRAPHS * 16 / 2;  // 32,760 bytes per channel
 const char* const ALIAS = "INPUT.DAT";
-
-std::string quoted(const fs::path& path) {
-  return path.string();
-}
-
-std::string dos_path(char drive, const std::string& name) {
-  return std::string(1, drive) + ":\\" + name;
-}
 
 // True when no other entry of the directory folds to the same DOS name.
 bool only_entry_named(const fs::path& directory, const std::string& host_name) {
@@ -42,100 +27,6 @@ bool only_entry_named(const fs::path& directory, const std::string& host_name) {
   }
   return !error;
 }
-
-std::string random_temp_name() {
-  static std::mt19937 generator(std::random_device{}());
-  static const char hex[] = "0123456789ABCDEF";
-  std::string name = "Q5";
-  for (int i = 0; i < 6; ++i) name += hex[generator() % 16];
-  return name + ".TMP";
-}
-
-}  // namespace
-
-std::string size_refusal(uint64_t size) {
-  if (size <= kLargestDosFile) return "";
-  char text[160];
-  std::snprintf(text, sizeof text,
-                "%.1f GiB: a DOS file holds at most 4,294,967,295 bytes (4 GiB less one)",
-                static_cast<double>(size) / (1ull << 30));
-  return text;
-}
-
-std::string dos_error_text(uint16_t error) {
-  switch (error) {
-    case DOS_ERR_FILE_NOT_FOUND:
-      return "file not found";
-    case DOS_ERR_PATH_NOT_FOUND:
-      return "path not found";
-    case DOS_ERR_TOO_MANY_OPEN:
-      return "too many open files";
-    case DOS_ERR_ACCESS_DENIED:
-      return "access denied";
-    case DOS_ERR_WRITE_PROTECT:
-      return "write-protected";
-    case ERR_SHORT_WRITE:
-      return "the disk is full";
-    case 30:
-      return "read fault";
-    default:
-      return "DOS error " + std::to_string(error);
-  }
-}
-
-InputFile::InputFile(const fs::path& host, const fs::path& near_dir) : host_(host) {
-  std::error_code error;
-  const fs::file_status status = fs::status(host, error);
-  if (!fs::exists(status)) throw ToolError(quoted(host) + ": no such file");
-  if (fs::is_directory(status)) throw ToolError(quoted(host) + ": is a directory");
-  if (!fs::is_regular_file(status)) throw ToolError(quoted(host) + ": is not a regular file");
-  const int fd = ::open(host.c_str(), O_RDONLY);
-  if (fd < 0) throw ToolError(quoted(host) + ": cannot read: " + std::strerror(errno));
-  ::close(fd);
-  size_ = fs::file_size(host);
-  // The emulated DOS follows no link out of a drive: use the file itself.
-  const fs::path real = fs::canonical(host);
-  const std::string name = real.filename().string();
-  if (emu::dosname::is_valid(name) && !emu::dosname::is_device(name) &&
-      only_entry_named(real.parent_path(), name)) {
-    directory_ = real.parent_path();
-    dos_name_ = emu::dosname::upper(name);
-    return;
-  }
-  // A hard link costs nothing; a copy is the last way out.
-  for (const fs::path& parent : {near_dir, real.parent_path(), fs::temp_directory_path()}) {
-    if (!parent.empty() && try_alias_in(parent, real, false)) return;
-  }
-  if (try_alias_in(fs::temp_directory_path(), real, true)) return;
-  throw ToolError(quoted(host) + ": cannot give the file a DOS name");
-}
-
-bool InputFile::try_alias_in(const fs::path& parent, const fs::path& real, bool copy) {
-  std::string pattern = (parent / "qz5-pack-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return false;
-  const fs::path dir = pattern;
-  std::error_code error;
-  if (copy) {
-    fs::copy_file(real, dir / ALIAS, error);
-  } else {
-    fs::create_hard_link(real, dir / ALIAS, error);
-  }
-  if (error) {
-    fs::remove_all(dir, error);
-    return false;
-  }
-  private_dir_ = dir;
-  directory_ = dir;
-  dos_name_ = ALIAS;
-  return true;
-}
-
-InputFile::~InputFile() {
-  std::error_code ignored;
-  if (!private_dir_.empty()) fs::remove_all(private_dir_, ignored);
-}
-
-namespace {
 
 // What an existing entry is, when it is no regular file.
 std::string not_regular(const fs::file_status& status) {
@@ -162,68 +53,121 @@ void refuse_unless_regular(const fs::path& target, const fs::path& shown) {
   std::error_code error;
   const fs::file_status status = fs::symlink_status(target, error);
   if (!fs::exists(status) || fs::is_regular_file(status)) return;
-  if (fs::is_directory(status)) throw ToolError(quoted(shown) + ": is a directory");
-  throw ToolError(quoted(shown) + ": is " + not_regular(status) +
+  if (fs::is_directory(status)) throw ToolError(shown.string() + ": is a directory");
+  throw ToolError(shown.string() + ": is " + not_regular(status) +
                   "; qz5-pack replaces regular files only");
 }
 
 }  // namespace
 
-OutputFile::OutputFile(const fs::path& target, bool force) : target_(fs::absolute(target)) {
+uint64_t check_input(const fs::path& host) {
   std::error_code error;
-  refuse_unless_regular(target_, target);
-  if (fs::exists(fs::symlink_status(target_, error)) && !force) {
-    throw ToolError(quoted(target) + ": exists (use --force to replace it)");
+  const fs::file_status status = fs::status(host, error);
+  if (!fs::exists(status)) throw ToolError(host.string() + ": no such file");
+  if (fs::is_directory(status)) throw ToolError(host.string() + ": is a directory");
+  if (!fs::is_regular_file(status)) throw ToolError(host.string() + ": is not a regular file");
+  const int fd = ::open(host.c_str(), O_RDONLY);
+  if (fd < 0) throw ToolError(host.string() + ": cannot read: " + std::strerror(errno));
+  ::close(fd);
+  return fs::file_size(host);
+}
+
+void refuse_too_large(const fs::path& file) {
+  std::error_code error;
+  const uint64_t size = fs::file_size(file, error);
+  if (error) return;  // the input's own checks name it
+  const std::string refusal = size_refusal(size);
+  if (!refusal.empty()) throw ToolError(file.string() + ": " + refusal);
+}
+
+InputFile::InputFile(const fs::path& host, const fs::path& work_folder) : host_(host) {
+  size_ = check_input(host);
+  // The emulated DOS follows no link out of a drive: use the file itself.
+  const fs::path real = fs::canonical(host);
+  std::error_code error;
+  // A hard link in the work folder puts the input on the output's drive.
+  if (!work_folder.empty()) {
+    fs::create_hard_link(real, work_folder / ALIAS, error);
+    if (!error) {
+      directory_ = work_folder;
+      dos_name_ = ALIAS;
+      return;
+    }
   }
-  directory_ = target_.parent_path();
-  if (!fs::is_directory(directory_, error)) {
-    throw ToolError(quoted(target) + ": no such directory: " + quoted(directory_));
+  const std::string name = real.filename().string();
+  if (emu::dosname::is_valid(name) && !emu::dosname::is_device(name) &&
+      only_entry_named(real.parent_path(), name)) {
+    directory_ = real.parent_path();
+    dos_name_ = emu::dosname::upper(name);
+    return;
   }
-  directory_ = fs::canonical(directory_);
-  do {
-    dos_name_ = random_temp_name();
-  } while (fs::exists(directory_ / dos_name_, error));
+  // A hard link costs nothing; a copy is the last way out.
+  for (const fs::path& parent : {real.parent_path(), fs::temp_directory_path()}) {
+    if (try_alias_in(parent, real, false)) return;
+  }
+  if (try_alias_in(fs::temp_directory_path(), real, true)) return;
+  throw ToolError(host.string() + ": cannot give the file a DOS name");
+}
+
+bool InputFile::try_alias_in(const fs::path& parent, const fs::path& real, bool copy) {
+  try {
+    private_dir_.emplace("qz5-pack", parent);
+  } catch (const ToolError&) {
+    return false;
+  }
+  const fs::path dir = private_dir_->path();
+  std::error_code error;
+  if (copy) {
+    fs::copy_file(real, dir / ALIAS, error);
+  } else {
+    fs::create_hard_link(real, dir / ALIAS, error);
+  }
+  if (error) {
+    private_dir_.reset();
+    return false;
+  }
+  directory_ = dir;
+  dos_name_ = ALIAS;
+  return true;
+}
+
+fs::path check_target(const fs::path& target, bool force) {
+  const fs::path absolute = fs::absolute(target);
+  std::error_code error;
+  refuse_unless_regular(absolute, target);
+  if (fs::exists(fs::symlink_status(absolute, error)) && !force) {
+    throw ToolError(target.string() + ": exists (use --force to replace it)");
+  }
+  const fs::path directory = absolute.parent_path();
+  if (!fs::is_directory(directory, error)) {
+    throw ToolError(target.string() + ": no such directory: " + directory.string());
+  }
+  return fs::canonical(directory);
+}
+
+OutputFile::OutputFile(const fs::path& target, bool force, const fs::path& work_folder)
+    : target_(fs::absolute(target)), staged_(work_folder / kDosName) {
+  check_target(target, force);
 }
 
 void OutputFile::commit() {
   refuse_unless_regular(target_, target_);  // nothing took its place meanwhile
   std::error_code error;
-  fs::rename(directory_ / dos_name_, target_, error);
-  if (error) throw OutputError(quoted(target_), "cannot write: " + error.message());
-  committed_ = true;
+  fs::rename(staged_, target_, error);
+  if (error) throw OutputError(target_.string(), "cannot write: " + error.message());
 }
 
-OutputFile::~OutputFile() {
-  std::error_code ignored;
-  if (!committed_) fs::remove(directory_ / dos_name_, ignored);
-}
-
-Workspace::Workspace(const InputFile& input, const OutputFile* output)
-    : input_file_(input), output_file_(output) {
-  emu::MachineConfig config;
-  config.drives[INPUT_DRIVE] = {input.directory()};
-  if (output != nullptr) config.drives[OUTPUT_DRIVE] = {output->directory()};
-  config.current_drive = INPUT_DRIVE;
-  machine_ = std::make_unique<emu::Machine>(config);
-  machine_->program.set_echo(false);
-
-  // The work block, as the installer takes it, on a machine just started.
-  mem_own_block_cut = false;
-  uint16_t paragraphs = WORK_PARAGRAPHS, segment = 0;
-  if (mem_block_get(&paragraphs, &segment) != 0) {
-    throw ToolError("the emulated PC has no memory for the buffers");
-  }
-  const std::string in_name = dos_path(INPUT_DRIVE, input.dos_name());
-  if (uint16_t error = channel_open('I', in_name.c_str(), &input_, segment, 0, HALF)) {
-    release();
-    throw ToolError(quoted(input.host()) + ": cannot read: " + dos_error_text(error));
-  }
-  if (output == nullptr) return;
-  const std::string out_name = dos_path(OUTPUT_DRIVE, output->dos_name());
-  if (uint16_t error = channel_open('O', out_name.c_str(), &output_, segment, HALF, HALF)) {
-    output_ = nullptr;  // a failed create holds no channel
-    release();
-    throw OutputError(quoted(output->target()), "cannot write: " + dos_error_text(error));
+Workspace::Workspace(const InputFile& input, const fs::path& work_folder)
+    : input_drive_(input.directory() == work_folder ? kWorkDrive : kInputDrive),
+      input_file_(input) {
+  std::map<char, fs::path> drives;
+  if (!work_folder.empty()) drives[kWorkDrive] = work_folder;
+  if (input_drive_ == kInputDrive) drives[kInputDrive] = input.directory();
+  pc_ = std::make_unique<EmulatedPc>(drives, input_drive_);
+  const std::string in_name = dos_path(input_drive_, input.dos_name());
+  if (uint16_t error = pc_->open_input(in_name, &input_)) {
+    input_ = nullptr;
+    throw ToolError(input.host().string() + ": cannot read: " + dos_error_text(error));
   }
 }
 
@@ -237,12 +181,21 @@ void Workspace::release() {
   input_ = output_ = nullptr;
 }
 
+void Workspace::open_output(const OutputFile& output) {
+  output_file_ = &output;
+  const std::string out_name = dos_path(kWorkDrive, OutputFile::kDosName);
+  if (uint16_t error = pc_->open_output(out_name, &output_)) {
+    output_ = nullptr;  // a failed create holds no channel
+    throw OutputError(output.target().string(), "cannot write: " + dos_error_text(error));
+  }
+}
+
 void Workspace::close_input() {
   const uint16_t read_error = input_->first_error;
   channel_close(input_);
   input_ = nullptr;
   if (read_error != 0) {
-    throw ToolError(quoted(input_file_.host()) + ": cannot read: " + dos_error_text(read_error));
+    throw ToolError(input_file_.host().string() + ": cannot read: " + dos_error_text(read_error));
   }
 }
 
@@ -251,12 +204,12 @@ void Workspace::close_output() {
   const uint16_t closing = channel_close(output_);
   output_ = nullptr;
   if (uint16_t error = earlier != 0 ? earlier : closing) {
-    throw OutputError(quoted(output_file_->target()), "cannot write: " + dos_error_text(error));
+    throw OutputError(output_file_->target().string(), "cannot write: " + dos_error_text(error));
   }
 }
 
 void Workspace::stamp_output(const FileStamp& stamp) {
-  const std::string name = dos_path(OUTPUT_DRIVE, output_file_->dos_name());
+  const std::string name = dos_path(kWorkDrive, OutputFile::kDosName);
   FileChannel* update = nullptr;
   uint16_t error = channel_open_update('O', name.c_str(), &update);
   if (error == 0) {
@@ -265,7 +218,7 @@ void Workspace::stamp_output(const FileStamp& stamp) {
     if (error == 0) error = closing;
   }
   if (error != 0) {
-    throw ToolError(quoted(output_file_->target()) +
+    throw ToolError(output_file_->target().string() +
                     ": cannot set the date and time: " + dos_error_text(error));
   }
 }
@@ -281,14 +234,14 @@ struct ReadWatcher : emu::MachineObserver {
 }  // namespace
 
 void Workspace::watch_input(std::function<void(uint64_t)> taken) {
-  if (reads_) machine_->observers.remove(reads_.get());
+  if (reads_) pc_->machine().observers.remove(reads_.get());
   reads_ = std::make_unique<ReadWatcher>([this, taken = std::move(taken)] {
     if (input_ == nullptr) return;
     // The read is of the next buffer-full: the record still tells the last.
     const uint64_t unread = input_->remaining + (input_->limit - input_->position);
     taken(input_file_.size() - unread);
   });
-  machine_->observers.add(reads_.get());
+  pc_->machine().observers.add(reads_.get());
 }
 
 }  // namespace qz5pack

@@ -1,6 +1,9 @@
-// The emulated PC that qz5-pack runs the system's channels and codec on:
-// drive S is the input's host directory, drive D the output's. Host files
-// whose names DOS cannot show are reached through an 8.3 alias.
+// Where a packing or an expansion runs: a private work folder beside the
+// output, the input reached through it (a hard link) where it can be, and
+// one emulated PC whose drive D is that folder. The PC then sees a folder of
+// one or two entries, never the user's own folders, unless the input can
+// only be reached in its own folder (drive S). Host files whose names DOS
+// cannot show are reached through an 8.3 alias.
 #pragma once
 
 #include <cstdint>
@@ -8,52 +11,27 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "dosfile/channel.h"
 #include "dosfile/dirscan.h"
+#include "emulated_pc.h"
+#include "errors.h"
+#include "scratch.h"
 
 namespace emu {
-class Machine;
 class MachineObserver;
 }  // namespace emu
 
 namespace qz5pack {
 
-// A failure of the tool; the text names the file it concerns.
-class ToolError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// A failure to write an output: the disk is full, the folder cannot be
-// written. The text names the file; reason() is the rest.
-class OutputError : public ToolError {
- public:
-  OutputError(const std::string& file, const std::string& reason)
-      : ToolError(file + ": " + reason), reason_(reason) {}
-  const std::string& reason() const { return reason_; }
-
- private:
-  std::string reason_;
-};
-
-// The largest file DOS keeps: its size is a 32-bit count.
-inline constexpr uint64_t kLargestDosFile = 0xFFFFFFFFull;
-// Empty when a file of this size fits in a DOS file, else why not.
-std::string size_refusal(uint64_t size);
-
-// What a DOS error number means, in words.
-std::string dos_error_text(uint16_t error);
-
 // A host file to read, and the directory and DOS name the emulated DOS
-// reaches it by: its own, or an alias (a hard link, or a copy where no link
-// can be made) in a private directory removed again afterwards.
+// reaches it by: a hard link in the work folder, its own, or an alias (a
+// hard link, or a copy where no link can be made) in a private folder
+// removed again afterwards.
 class InputFile {
  public:
-  explicit InputFile(const std::filesystem::path& host, const std::filesystem::path& near_dir = {});
-  ~InputFile();
+  InputFile(const std::filesystem::path& host, const std::filesystem::path& work_folder = {});
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
@@ -68,42 +46,60 @@ class InputFile {
   std::filesystem::path host_;
   std::filesystem::path directory_;
   std::string dos_name_;
-  std::filesystem::path private_dir_;
+  std::optional<ScratchFolder> private_dir_;
   uint64_t size_ = 0;
 };
 
-// An output file, written under a temporary DOS name in its directory and
-// renamed into place by commit; without a commit the temporary file goes.
+// Refuses a host file that cannot be read: missing, a folder, not regular,
+// unreadable. Gives its size.
+uint64_t check_input(const std::filesystem::path& host);
+
+// Refuses an input DOS could not hold, before anything is written.
+void refuse_too_large(const std::filesystem::path& file);
+
+// Refuses a target qz5-pack may not write: it exists and is not a regular
+// file (force or not), or exists without force, or its folder is missing.
+// Gives the target's folder, canonical.
+std::filesystem::path check_target(const std::filesystem::path& target, bool force);
+
+// An output file, written under a temporary DOS name in the work folder
+// (which lies in the target's folder) and renamed into place by commit;
+// without a commit the temporary file goes with the work folder.
 // It only ever replaces a regular file (with force): never a device, a
 // FIFO, a socket or a symbolic link, nor what a link leads to.
 class OutputFile {
  public:
-  OutputFile(const std::filesystem::path& target, bool force);
-  ~OutputFile();
+  OutputFile(const std::filesystem::path& target, bool force,
+             const std::filesystem::path& work_folder);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
   const std::filesystem::path& target() const { return target_; }
-  const std::filesystem::path& directory() const { return directory_; }
-  const std::string& dos_name() const { return dos_name_; }
+  const std::filesystem::path& staged() const { return staged_; }
+  static constexpr const char* kDosName = "OUTPUT.DAT";
   void commit();
 
  private:
   std::filesystem::path target_;
-  std::filesystem::path directory_;
-  std::string dos_name_;
-  bool committed_ = false;
+  std::filesystem::path staged_;
 };
 
 class Workspace {
  public:
-  Workspace(const InputFile& input, const OutputFile* output);
+  static constexpr char kWorkDrive = 'D';
+  static constexpr char kInputDrive = 'S';
+
+  // Drive D is the work folder (none: the input's folder only); the input
+  // is on D when it lies there, else on S. Opens the input channel.
+  Workspace(const InputFile& input, const std::filesystem::path& work_folder);
   ~Workspace();
   Workspace(const Workspace&) = delete;
   Workspace& operator=(const Workspace&) = delete;
 
   FileChannel* input() const { return input_; }
   FileChannel* output() const { return output_; }
+  // Opens the output channel on the output's temporary file.
+  void open_output(const OutputFile& output);
   // Closes the input; a read error on the way is an error now.
   void close_input();
   // Writes the output's last buffer and closes it; any failed write is an
@@ -117,9 +113,10 @@ class Workspace {
 
  private:
   void release();  // closes what is still open
+  char input_drive_;
   const InputFile& input_file_;
-  const OutputFile* output_file_;
-  std::unique_ptr<emu::Machine> machine_;
+  const OutputFile* output_file_ = nullptr;
+  std::unique_ptr<EmulatedPc> pc_;
   std::unique_ptr<emu::MachineObserver> reads_;  // hears the machine's reads
   FileChannel* input_ = nullptr;
   FileChannel* output_ = nullptr;

@@ -10,8 +10,10 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <ostream>
 
 #include "codec/packed.h"
+#include "commands/list.h"
 #include "commands/pack.h"
 #include "dos/dos_names.h"
 #include "floppy_image.h"
@@ -164,25 +166,49 @@ fs::path stage_file(const ManifestFile& file, const fs::path& folder, const Cont
   return target;
 }
 
-std::string kb_text(uint64_t bytes) {
+// Bytes as whole KB, rounded up.
+std::string kb_up(uint64_t bytes) {
   return std::to_string((bytes + 1023) / 1024) + " KB";
 }
 
-void check_fit(unsigned number, const emu::FloppyGeometry& geometry, const Usage& usage,
-               const Context& context) {
+// What to do with a diskette that is too full: the other diskette, a
+// larger format where there is one.
+std::string what_to_do(unsigned number, const Context& context) {
+  std::string text = "Move files to diskette " + std::to_string(number == 1 ? 2 : 1);
+  for (const unsigned kb : {360u, 720u, 1200u, 1440u}) {
+    if (kb > context.format) {
+      return text + ", or make the set on a larger diskette (--format " + std::to_string(kb) +
+             ", or a format line)";
+    }
+  }
+  return text;
+}
+
+void check_fit(unsigned number, const emu::FloppyGeometry& geometry,
+               const std::vector<const ManifestFile*>& entries,
+               const std::vector<uint64_t>& sizes, const Context& context) {
+  const DisketteSpace space = space_of(context.format, geometry, sizes);
   const std::string which = "diskette " + std::to_string(number);
   const std::string floppy = "a " + std::to_string(context.format) + " KB diskette";
-  if (usage.entries > geometry.root_entries) {
-    throw ToolError(context.label + ": " + which + " has " + std::to_string(usage.entries) +
-                    " files, but the root folder of " + floppy + " holds " +
-                    std::to_string(geometry.root_entries));
+  if (space.root_entries_used > space.root_entries) {
+    throw ToolError(context.label + ": " + which + " has " +
+                    std::to_string(space.root_entries_used) + " files, but the root folder of " +
+                    floppy + " holds " + std::to_string(space.root_entries) + ". " +
+                    what_to_do(number, context));
   }
-  if (usage.clusters > geometry.data_clusters()) {
-    throw ToolError(context.label + ": " + which + " does not fit: its files take " +
-                    kb_text(usage.clusters * geometry.cluster_bytes()) + " on " + floppy +
-                    ", which holds " +
-                    kb_text(uint64_t{geometry.data_clusters()} * geometry.cluster_bytes()));
+  if (space.clusters_used <= space.clusters) return;
+  const uint64_t over = uint64_t{space.clusters_used - space.clusters} * space.cluster_bytes;
+  std::string on_it;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    on_it += (i ? ", " : "") + entries[i]->disk_name + " " + std::to_string(sizes[i]) +
+             " bytes (line " + std::to_string(entries[i]->line) + ")";
   }
+  throw ToolError(context.label + ": " + which + " does not fit: its files take " +
+                  kb_up(space.used_bytes()) + " on " + floppy + ", which holds " +
+                  kb_up(uint64_t{space.clusters} * space.cluster_bytes) + ": " +
+                  std::to_string(over) + " bytes too many, in clusters of " +
+                  std::to_string(space.cluster_bytes) + " bytes. On it: " + on_it + ". " +
+                  what_to_do(number, context));
 }
 
 // True when the file's first two bytes are the packed file's magic.
@@ -269,7 +295,7 @@ MadeDiskette build_diskette(unsigned number, const Manifest& manifest, const fs:
   installed.insert(installed.end(), view.files.begin(), view.files.end());
   try {
     const auto geometry = format_image(made.image, context.format, kSerialBase + number);
-    check_fit(number, geometry, usage_of(geometry, sizes), context);
+    check_fit(number, geometry, entries, sizes, context);
     copy_to_image(made.image, files, read_only);
   } catch (const OutputError& error) {
     throw OutputError(image_name, error.reason());
@@ -374,6 +400,15 @@ DisketteSet make_diskettes(const DiskettesOptions& options) {
                     ": cannot write the diskettes: " + error.code().message());
   }
   return set;
+}
+
+void diskettes(const DiskettesOptions& options, std::ostream& out, std::ostream& err) {
+  const DisketteSet set = make_diskettes(options);
+  for (const std::string& warning : set.warnings) err << "qz5-pack: warning: " << warning << '\n';
+  for (const MadeDiskette& made : set.diskettes) {
+    out << made.image.string() << ": " << count_of(made.files, "file") << ", "
+        << space_text(made.space) << '\n';
+  }
 }
 
 }  // namespace qz5pack

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,5 +38,7 @@ struct DisketteSet {
 // the manifest's line, what the installer would not install as asked.
 // Throws ToolError; a failure to write OUT names OUT, not a line.
 DisketteSet make_diskettes(const DiskettesOptions& options);
+// Makes the set, says its warnings on err and a line per diskette on out.
+void diskettes(const DiskettesOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace qz5pack

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "json.h"
 #include "stamp.h"
 #include "stored_name.h"
 
@@ -13,42 +14,6 @@ namespace {
 std::string when_text(const SeenFile& file) {
   if (!file.stamp_problem.empty()) return "invalid";
   return stamp_text(file.stamp);
-}
-
-std::string kb(uint64_t bytes) {
-  char text[32];
-  if (bytes % 1024 == 0) {
-    std::snprintf(text, sizeof text, "%llu KB", static_cast<unsigned long long>(bytes / 1024));
-  } else {
-    std::snprintf(text, sizeof text, "%.1f KB", static_cast<double>(bytes) / 1024);
-  }
-  return text;
-}
-
-std::string json_string(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20 || byte >= 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
-uint32_t free_clusters(const DisketteSpace& space) {
-  return space.clusters - std::min(space.clusters, space.clusters_used);
-}
-
-uint32_t free_root_entries(const DisketteSpace& space) {
-  return space.root_entries - std::min(space.root_entries, space.root_entries_used);
 }
 
 // The text in lines of at most 80 columns: the first after first_indent,
@@ -82,15 +47,22 @@ std::string wrapped(const std::string& text, size_t first_indent, size_t indent)
 
 }  // namespace
 
-std::string count_of(size_t count, const char* what) {
-  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+void list(const ListOptions& options, std::ostream& out) {
+  std::vector<DisketteView> views;
+  for (const auto& path : options.paths) {
+    for (const auto& diskette : diskettes_in(path)) {
+      views.push_back(view_diskette(diskette, options.format.value_or(1440)));
+    }
+  }
+  if (options.json) {
+    print_json(views, out);
+  } else {
+    print_table(views, out);
+  }
 }
 
-std::string space_text(const DisketteSpace& space) {
-  return kb(uint64_t{space.clusters_used} * space.cluster_bytes) + " used, " +
-         kb(uint64_t{free_clusters(space)} * space.cluster_bytes) + " free, " +
-         std::to_string(free_root_entries(space)) + " of " + std::to_string(space.root_entries) +
-         " root entries free";
+std::string count_of(size_t count, const char* what) {
+  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
 }
 
 void print_table(const std::vector<DisketteView>& diskettes, std::ostream& out) {
@@ -129,12 +101,12 @@ void print_table(const std::vector<DisketteView>& diskettes, std::ostream& out) 
     }
     const DisketteSpace& space = view.space;
     out << "  " << count_of(view.files.size(), "file") << " to install; "
-        << kb(uint64_t{space.clusters_used} * space.cluster_bytes) << " used, "
-        << kb(uint64_t{free_clusters(space)} * space.cluster_bytes) << " free\n"
+        << kb_text(space.used_bytes()) << " used, "
+        << kb_text(space.free_bytes()) << " free\n"
         << "  clusters of " << space.cluster_bytes << " bytes: " << space.clusters_used << " of "
-        << space.clusters << " used, " << free_clusters(space) << " free\n"
+        << space.clusters << " used, " << space.free_clusters() << " free\n"
         << "  root entries: " << space.root_entries_used << " of " << space.root_entries
-        << " used, " << free_root_entries(space) << " free\n";
+        << " used, " << space.free_root_entries() << " free\n";
   }
 }
 

@@ -2,11 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <ostream>
+#include <ctime>
 
 #include "codec/packed.h"
-#include "diskette_view.h"
 #include "progress.h"
+#include "standard_streams.h"
 #include "stamp.h"
 #include "stored_name.h"
 #include "workspace.h"
@@ -17,7 +17,7 @@ namespace qz5pack {
 
 namespace {
 
-FileStamp source_stamp(const PackOptions& options) {
+FileStamp source_stamp(const PackOptions& options, const fs::path& source) {
   Calendar when{};
   if (options.stamp) {
     const auto parsed = parse_calendar(*options.stamp);
@@ -26,10 +26,12 @@ FileStamp source_stamp(const PackOptions& options) {
                       "\": not a date and time of the form YYYY-MM-DD HH:MM:SS");
     }
     when = *parsed;
+  } else if (is_standard(options.source)) {
+    when = local_calendar(std::time(nullptr));  // standard input has no date: now
   } else {
     struct stat status {};
-    if (::stat(options.source.c_str(), &status) != 0) {
-      throw ToolError(options.source.string() + ": cannot read its modification time");
+    if (::stat(source.c_str(), &status) != 0) {
+      throw ToolError(source.string() + ": cannot read its modification time");
     }
     when = local_calendar(status.st_mtime);
   }
@@ -44,6 +46,9 @@ FileStamp source_stamp(const PackOptions& options) {
 }
 
 std::string stored_name(const PackOptions& options) {
+  if (!options.name && is_standard(options.source)) {
+    throw ToolError("standard input has no name to store: give one with --name");
+  }
   const std::string name = options.name ? default_stored_name(*options.name)
                                         : default_stored_name(options.source.filename().string());
   const std::string refusal = name_refusal(name);
@@ -53,105 +58,40 @@ std::string stored_name(const PackOptions& options) {
                   " (give one with --name)");
 }
 
-void fail_on_codec_error(const fs::path& file) {
-  const std::string text = codec_error_text();
-  if (!text.empty()) throw ToolError(file.string() + ": damaged stream: " + text);
-}
-
-// Refuses an input DOS could not hold, before anything is written.
-void refuse_too_large(const fs::path& file) {
-  std::error_code error;
-  const uint64_t size = fs::file_size(file, error);
-  if (error) return;  // the input's own checks name it
-  const std::string refusal = size_refusal(size);
-  if (!refusal.empty()) throw ToolError(file.string() + ": " + refusal);
-}
-
 }  // namespace
 
 void pack(const PackOptions& options) {
-  refuse_too_large(options.source);
-  const InputFile input(options.source, fs::absolute(options.destination).parent_path());
+  const bool to_standard = is_standard(options.destination);
+  if (to_standard) refuse_terminal_output("a packed file");
   const std::string name = stored_name(options);
-  const PackedHeader header = make_header(name, source_stamp(options));
-  OutputFile output(options.destination, options.force);
+  std::optional<ScratchFolder> standard;  // standard input or output's file
+  if (is_standard(options.source) || to_standard) standard.emplace("qz5-pack");
+  const fs::path source = is_standard(options.source)
+                              ? take_standard_input(standard->path(), "STDIN.DAT")
+                              : options.source;
+  refuse_too_large(source);
+  check_input(source);
+  const fs::path destination = to_standard ? standard->path() / "PACKED.DAT" : options.destination;
+  const ScratchFolder work(".qz5-pack", check_target(destination, options.force));
+  const PackedHeader header = make_header(name, source_stamp(options, source));
+  const InputFile input(source, work.path());
+  OutputFile output(destination, options.force, work.path());
   {
-    Workspace work(input, &output);
+    Workspace space(input, work.path());
+    space.open_output(output);
     Progress progress(input.size(), true);
-    if (progress.shown()) work.watch_input([&progress](uint64_t taken) { progress.update(taken); });
-    packed_write_header(work.output(), &header);
-    pack_stream(options.method, work.input(), work.output());
+    if (progress.shown()) {
+      space.watch_input([&progress](uint64_t taken) { progress.update(taken); });
+    }
+    packed_write_header(space.output(), &header);
+    pack_stream(options.method, space.input(), space.output());
     progress.update(input.size());
     fail_on_codec_error(options.source);
-    work.close_input();
-    work.close_output();
+    space.close_input();
+    space.close_output();
   }
   output.commit();
-}
-
-fs::path unpack(const UnpackOptions& options) {
-  refuse_too_large(options.packed);
-  const InputFile input(options.packed, options.directory);
-  std::optional<OutputFile> output;
-  PackedHeader header{};
-  {
-    Workspace probe(input, nullptr);
-    packed_read_header(probe.input(), &header);
-  }
-  if (!packed_is_packed(&header)) throw ToolError(options.packed.string() + ": not a packed file");
-  const std::string name = header_name(header);
-  const std::string refusal = name_refusal(name);
-  if (!refusal.empty()) {
-    throw ToolError(options.packed.string() + ": the stored name \"" + name +
-                    "\" is refused: " + refusal);
-  }
-  output.emplace(options.directory / name, options.force);
-  {
-    Workspace work(input, &*output);
-    Progress progress(input.size(), true);
-    PackedHeader again{};
-    packed_read_header(work.input(), &again);
-    if (progress.shown()) work.watch_input([&progress](uint64_t taken) { progress.update(taken); });
-    expand_stream(options.method, work.input(), work.output());
-    progress.update(input.size());
-    fail_on_codec_error(options.packed);
-    work.close_input();
-    work.close_output();
-    work.stamp_output(header.stamp);
-  }
-  output->commit();
-  return output->target();
-}
-
-bool info(const std::vector<fs::path>& files, std::ostream& out, std::ostream& err) {
-  bool all_read = true;
-  for (const fs::path& file : files) {
-    try {
-      const InputFile input(file);
-      PackedHeader header{};
-      {
-        Workspace probe(input, nullptr);
-        packed_read_header(probe.input(), &header);
-        probe.close_input();
-      }
-      out << file.string() << ": ";
-      if (!packed_is_packed(&header)) {
-        out << "not packed, " << input.size() << " bytes\n";
-        continue;
-      }
-      const std::string name = header_name(header);
-      out << "packed, name " << printable(name);
-      if (!name_refusal(name).empty()) out << " (refused: " << name_refusal(name) << ")";
-      const std::string invalid = stamp_problem(header.stamp);
-      out << ", stamp "
-          << (invalid.empty() ? stamp_text(header.stamp) : "invalid (" + invalid + ")") << ", "
-          << input.size() << " bytes\n";
-    } catch (const ToolError& error) {
-      err << "qz5-pack: " << error.what() << '\n';
-      all_read = false;
-    }
-  }
-  return all_read;
+  if (to_standard) give_standard_output(destination);
 }
 
 }  // namespace qz5pack

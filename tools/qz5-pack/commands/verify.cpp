@@ -10,9 +10,10 @@
 #include <optional>
 #include <ostream>
 
-#include "commands/pack.h"
+#include "commands/unpack.h"
 #include "dos/dos_names.h"
 #include "headless_front_end.h"
+#include "json.h"
 #include "commands/list.h"
 #include "machine_setup.h"
 #include "manifest.h"
@@ -20,7 +21,7 @@
 #include "session/install_session.h"
 #include "stamp.h"
 #include "stored_name.h"
-#include "workspace.h"
+#include "errors.h"
 
 extern char** environ;
 
@@ -36,7 +37,7 @@ const char* const kUserKeys = "<Enter><Enter>xx";
 // What the manifest asks to be installed: its bytes and its date.
 struct Expected {
   std::string line;  // "MANIFEST:N"
-  std::vector<char> bytes;
+  fs::path file;     // its bytes; empty when it cannot be had (nothing installs right)
   Calendar when{};
 };
 
@@ -49,13 +50,12 @@ Calendar even_seconds(Calendar when) {
 // under its stored name and stamp.
 bool expected_from_packed(const ManifestFile& file, const fs::path& scratch, std::string* name,
                           Expected* expected) {
-  const std::vector<char> head = file_bytes(file.source);
-  if (head.size() < PACKED_HEADER_SIZE || static_cast<uint8_t>(head[0]) != 0x34 ||
-      static_cast<uint8_t>(head[1]) != 0x12) {
+  PackedHeader header{};
+  std::ifstream in(file.source, std::ios::binary);
+  in.read(reinterpret_cast<char*>(&header), PACKED_HEADER_SIZE);
+  if (!in || header.magic[0] != (PACKED_MAGIC & 0xFF) || header.magic[1] != PACKED_MAGIC >> 8) {
     return false;
   }
-  PackedHeader header{};
-  std::copy(head.begin(), head.begin() + PACKED_HEADER_SIZE, reinterpret_cast<char*>(&header));
   *name = header_name(header);
   expected->when = calendar_of(header.stamp);
   const fs::path folder = scratch / ("expanded-" + std::to_string(file.line));
@@ -64,9 +64,9 @@ bool expected_from_packed(const ManifestFile& file, const fs::path& scratch, std
   unpack_options.packed = file.source;
   unpack_options.directory = folder;
   try {
-    expected->bytes = file_bytes(unpack(unpack_options));
+    expected->file = unpack(unpack_options);
   } catch (const ToolError&) {
-    expected->bytes.clear();  // it cannot be expanded: nothing installs right
+    expected->file.clear();  // it cannot be expanded: nothing installs right
   }
   return true;
 }
@@ -80,7 +80,7 @@ std::map<std::string, Expected> expected_files(const VerifyOptions& options,
     one.line = options.manifest.string() + ":" + std::to_string(file.line);
     std::string name = file.packed ? file.stored_name : file.disk_name;
     if (file.packed || !expected_from_packed(file, scratch, &name, &one)) {
-      one.bytes = file_bytes(file.source);
+      one.file = file.source;
       one.when = *parse_calendar(entry_stamp(file, options.manifest.string()));
     }
     one.when = even_seconds(one.when);
@@ -132,19 +132,41 @@ std::string install(const std::vector<fs::path>& images, const fs::path& drive_c
   return started;
 }
 
-std::string content_difference(const std::vector<char>& installed,
-                               const std::vector<char>& expected) {
-  const auto [at, other] =
-      std::mismatch(installed.begin(), installed.end(), expected.begin(), expected.end());
-  const size_t offset = static_cast<size_t>(at - installed.begin());
-  std::string text = count_of(installed.size(), "byte") + " installed, " +
-                     std::to_string(expected.size()) + " in the source";
-  if (at != installed.end() && other != expected.end()) {
-    text += ", first different at byte " + std::to_string(offset);
-  } else {
-    text += ", the same up to the shorter's end";
+// Compares two files a piece at a time, up to the first difference. Gives
+// nothing when they are the same, else the difference in words.
+std::optional<std::string> content_difference(const fs::path& installed, const fs::path& expected) {
+  std::error_code error;
+  const uint64_t installed_size = fs::file_size(installed, error);
+  const uint64_t expected_size = expected.empty() ? 0 : fs::file_size(expected, error);
+  std::ifstream a(installed, std::ios::binary);
+  std::ifstream b;
+  if (!expected.empty()) b.open(expected, std::ios::binary);
+  constexpr size_t kPiece = 1 << 16;
+  std::vector<char> left(kPiece), right(kPiece);
+  uint64_t offset = 0;
+  const uint64_t common = std::min(installed_size, expected_size);
+  while (offset < common) {
+    const auto want = static_cast<std::streamsize>(std::min<uint64_t>(kPiece, common - offset));
+    a.read(left.data(), want);
+    b.read(right.data(), want);
+    if (a.gcount() != want || b.gcount() != want) break;
+    const auto [at, other] = std::mismatch(left.begin(), left.begin() + want, right.begin());
+    if (at != left.begin() + want) {
+      return count_of(installed_size, "byte") + " installed, " + std::to_string(expected_size) +
+             " in the source, first different at byte " +
+             std::to_string(offset + static_cast<uint64_t>(at - left.begin()));
+    }
+    offset += static_cast<uint64_t>(want);
   }
-  return text;
+  if (offset == common && installed_size == expected_size && !expected.empty()) {
+    return std::nullopt;
+  }
+  if (expected.empty()) {
+    return count_of(installed_size, "byte") + " installed, but the source cannot be expanded";
+  }
+  if (offset < common) return count_of(installed_size, "byte") + " installed, unreadable";
+  return count_of(installed_size, "byte") + " installed, " + std::to_string(expected_size) +
+         " in the source, the same up to the shorter's end";
 }
 
 bool same(const Calendar& a, const Calendar& b) {
@@ -153,9 +175,8 @@ bool same(const Calendar& a, const Calendar& b) {
 }
 
 Verdict compare(const std::string& name, const fs::path& installed, const Expected& expected) {
-  const std::vector<char> bytes = file_bytes(installed);
-  if (bytes != expected.bytes) {
-    return {name, Verdict::Kind::content, content_difference(bytes, expected.bytes)};
+  if (const auto difference = content_difference(installed, expected.file)) {
+    return {name, Verdict::Kind::content, *difference};
   }
   struct stat info {};
   stat(installed.c_str(), &info);
@@ -259,6 +280,32 @@ void print_verification(const Verification& result, std::ostream& out) {
     out << differ << " of " << count_of(result.verdicts.size(), "file")
         << " not as the manifest asks\n";
   }
+}
+
+void print_verification_json(const Verification& result, std::ostream& out) {
+  out << "{\"images\": [";
+  for (size_t i = 0; i < result.images.size(); ++i) {
+    out << (i ? ", " : "") << json_string(result.images[i].string());
+  }
+  out << "],\n \"started\": " << json_string(result.setup) << ",\n \"files\": [";
+  for (size_t i = 0; i < result.verdicts.size(); ++i) {
+    const Verdict& verdict = result.verdicts[i];
+    out << (i ? ",\n  " : "\n  ") << "{\"name\": " << json_string(verdict.name)
+        << ", \"result\": " << json_string(kind_text(verdict.kind))
+        << ", \"difference\": " << json_string_or_null(verdict.detail) << "}";
+  }
+  out << (result.verdicts.empty() ? "" : "\n ") << "],\n \"all_match\": "
+      << (result.all_match() ? "true" : "false") << "}\n";
+}
+
+bool verify_and_report(const VerifyOptions& options, std::ostream& out) {
+  const Verification result = verify(options);
+  if (options.json) {
+    print_verification_json(result, out);
+  } else {
+    print_verification(result, out);
+  }
+  return result.all_match();
 }
 
 }  // namespace qz5pack

@@ -13,6 +13,7 @@ namespace qz5pack {
 struct VerifyOptions {
   std::filesystem::path manifest;
   std::filesystem::path out;  // where `diskettes` put the set
+  bool json = false;
 };
 
 // One installed or expected file and how it came out.
@@ -32,5 +33,8 @@ struct Verification {
 // Throws ToolError when the set cannot be installed at all.
 Verification verify(const VerifyOptions& options);
 void print_verification(const Verification& result, std::ostream& out);
+void print_verification_json(const Verification& result, std::ostream& out);
+// Verifies and writes the result as asked; true when all match.
+bool verify_and_report(const VerifyOptions& options, std::ostream& out);
 
 }  // namespace qz5pack

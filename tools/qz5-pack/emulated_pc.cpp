@@ -1,0 +1,43 @@
+#include "emulated_pc.h"
+
+#include <stdexcept>
+
+#include "dosfile/mem_block.h"
+#include "errors.h"
+#include "machine.h"
+
+namespace qz5pack {
+
+EmulatedPc::EmulatedPc(const std::map<char, std::filesystem::path>& drives, char current_drive) {
+  emu::MachineConfig config;
+  for (const auto& [letter, path] : drives) config.drives[letter] = {path};
+  config.current_drive = current_drive;
+  try {
+    machine_ = std::make_unique<emu::Machine>(config);
+  } catch (const std::invalid_argument& error) {
+    throw ToolError(error.what());
+  }
+  machine_->program.set_echo(false);
+  // The block as the installer takes it, on a machine just started.
+  mem_own_block_cut = false;
+  uint16_t paragraphs = WORK_BLOCK_PARAGRAPHS;
+  if (mem_block_get(&paragraphs, &segment_) != 0) {
+    throw ToolError("the emulated PC has no memory for the buffers");
+  }
+}
+
+EmulatedPc::~EmulatedPc() = default;
+
+uint16_t EmulatedPc::open_input(const std::string& dos_path, FileChannel** channel) const {
+  return channel_open('I', dos_path.c_str(), channel, segment_, 0, kHalf);
+}
+
+uint16_t EmulatedPc::open_output(const std::string& dos_path, FileChannel** channel) const {
+  return channel_open('O', dos_path.c_str(), channel, segment_, kHalf, kHalf);
+}
+
+std::string dos_path(char drive, const std::string& name) {
+  return std::string(1, drive) + ":\\" + name;
+}
+
+}  // namespace qz5pack
