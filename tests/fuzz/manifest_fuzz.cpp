@@ -1,16 +1,17 @@
 // Any text as a diskette manifest: the parser gives entries that keep to
-// the manifest's rules, or refuses with a ToolError of one line that names
-// the manifest and a line of it; no other exception, no crash.
+// the manifest's rules, or refuses with a ToolError of a line per fault,
+// each naming the manifest and a line of it, in the order of the lines and
+// no more than the limit; no other exception, no crash.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 
+#include "errors.h"
 #include "manifest.h"
 #include "stamp.h"
 #include "stored_name.h"
-#include "errors.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
-// "fuzz.manifest:N: what" with N a line of the text.
-void check_refusal(const std::string& message, const std::string& text) {
+// "fuzz.manifest:N: what" with N a line of the text; gives N.
+unsigned long check_fault(const std::string& message, const std::string& text) {
   check(message.rfind(LABEL + ":", 0) == 0);
   const std::size_t start = LABEL.size() + 1;
   const std::size_t colon = message.find(": ", start);
@@ -32,7 +33,25 @@ void check_refusal(const std::string& message, const std::string& text) {
   const auto lines = static_cast<unsigned long>(std::count(text.begin(), text.end(), '\n')) + 1;
   check(line >= 1 && line <= lines);
   check(colon + 2 < message.size());  // says what is wrong
-  check(message.find('\n') == std::string::npos);
+  return line;
+}
+
+void check_refusal(const std::string& message, const std::string& text) {
+  std::istringstream lines(message);
+  unsigned long previous = 0;
+  std::size_t faults = 0;
+  for (std::string fault; std::getline(lines, fault);) {
+    if (faults == qz5pack::Faults::kLimit) {
+      check(fault.rfind("stopped after ", 0) == 0);
+      check(!std::getline(lines, fault));
+      return;
+    }
+    const unsigned long line = check_fault(fault, text);
+    check(line > previous);  // one fault a line, in order
+    previous = line;
+    ++faults;
+  }
+  check(faults >= 1);
 }
 
 void check_entries(const qz5pack::Manifest& manifest) {

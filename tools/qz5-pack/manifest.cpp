@@ -65,7 +65,7 @@ class LineReader {
 unsigned number_of(const std::string& word, const LineReader& at, const char* what) {
   if (word.empty() || word.size() > 4 ||
       word.find_first_not_of("0123456789") != std::string::npos) {
-    at.fail("\"" + word + "\" is not " + what);
+    at.fail("\"" + printable(word) + "\" is not " + what);
   }
   return static_cast<unsigned>(std::stoul(word));
 }
@@ -75,7 +75,7 @@ void check_name(const std::string& name, const char* which, const char* option, 
   const std::string refusal = name_refusal(name);
   if (refusal.empty()) return;
   const std::string hint = given ? extra_hint : std::string(" (give one with ") + option + ")";
-  at.fail(std::string(which) + " \"" + name + "\" is refused: " + refusal + hint);
+  at.fail(std::string(which) + " \"" + printable(name) + "\" is refused: " + refusal + hint);
 }
 
 // The options after the source: as=, stored=, date=, time=, read-only,
@@ -98,7 +98,7 @@ void apply_options(const std::vector<std::string>& words, ManifestFile& file,
     const std::string key = word.substr(0, equals);
     if (equals == std::string::npos ||
         (key != "as" && key != "stored" && key != "date" && key != "time")) {
-      at.fail("unknown option \"" + word +
+      at.fail("unknown option \"" + printable(word) +
               "\" (as=, stored=, date=, time=, read-only or may-grow)");
     }
     if (!given.emplace(key, word.substr(equals + 1)).second) at.fail(key + "= is given twice");
@@ -154,11 +154,11 @@ void file_lines(const std::vector<std::string>& words, const fs::path& base, con
   file.line = line;
   file.diskette = number_of(words[0], at, "a diskette number (1 or 2)");
   if (file.diskette == 0 || file.diskette > kInstallerDiskettes) {
-    at.fail("diskette " + words[0] +
+    at.fail("diskette " + printable(words[0]) +
             ": the installer reads two diskettes, #1 and #2; put the file on 1 or 2");
   }
   if (words[1] != "plain" && words[1] != "packed") {
-    at.fail("the kind is plain or packed, not \"" + words[1] + "\"");
+    at.fail("the kind is plain or packed, not \"" + printable(words[1]) + "\"");
   }
   file.packed = words[1] == "packed";
   if (words[2].empty()) at.fail("the source is empty");
@@ -220,32 +220,71 @@ bool is_floppy_format(unsigned kb) {
   return kb == 360 || kb == 720 || kb == 1200 || kb == 1440;
 }
 
-Manifest parse_manifest(std::istream& in, const fs::path& base, const std::string& label) {
+namespace {
+
+const char* const kByteOrderMark = "\xEF\xBB\xBF";
+
+// One line of the manifest into it; throws ToolError naming the line.
+void parse_line(std::string line, int line_number, const fs::path& base, const std::string& label,
+                Manifest& manifest) {
+  const LineReader at(label, line_number);
+  // A byte-order mark before the first line says only that the text is
+  // UTF-8.
+  if (line_number == 1 && line.rfind(kByteOrderMark, 0) == 0) line.erase(0, 3);
+  if (line.find('\0') != std::string::npos) {
+    at.fail("the line holds a NUL byte, which no name or option can hold");
+  }
+  bool unclosed = false;
+  const auto words = words_of(line, &unclosed);
+  if (unclosed) at.fail("a quote is not closed");
+  if (words.empty()) return;
+  if (words[0] != "format") {
+    file_lines(words, base, at, line_number, manifest.files);
+    return;
+  }
+  if (words.size() != 2) at.fail("the format line is: format 360|720|1200|1440");
+  if (manifest.format) at.fail("the format is given twice");
+  const unsigned kb = number_of(words[1], at, "a diskette size");
+  if (!is_floppy_format(kb)) {
+    at.fail("the format is 360, 720, 1200 or 1440, not " + printable(words[1]));
+  }
+  manifest.format = kb;
+}
+
+}  // namespace
+
+Manifest parse_manifest(std::istream& in, const fs::path& base, const std::string& label,
+                        Faults& faults) {
   Manifest manifest;
   int line_number = 0;
-  for (std::string line; std::getline(in, line);) {
-    const LineReader at(label, ++line_number);
-    bool unclosed = false;
-    const auto words = words_of(line, &unclosed);
-    if (unclosed) at.fail("a quote is not closed");
-    if (words.empty()) continue;
-    if (words[0] == "format") {
-      if (words.size() != 2) at.fail("the format line is: format 360|720|1200|1440");
-      if (manifest.format) at.fail("the format is given twice");
-      const unsigned kb = number_of(words[1], at, "a diskette size");
-      if (!is_floppy_format(kb)) at.fail("the format is 360, 720, 1200 or 1440, not " + words[1]);
-      manifest.format = kb;
-      continue;
+  for (std::string line; !faults.full() && std::getline(in, line);) {
+    try {
+      parse_line(std::move(line), ++line_number, base, label, manifest);
+    } catch (const ToolError& error) {
+      faults.add(error.what());
     }
-    file_lines(words, base, at, line_number, manifest.files);
   }
   return manifest;
 }
 
-Manifest read_manifest(const fs::path& path) {
+Manifest parse_manifest(std::istream& in, const fs::path& base, const std::string& label) {
+  Faults faults;
+  Manifest manifest = parse_manifest(in, base, label, faults);
+  faults.raise();
+  return manifest;
+}
+
+Manifest read_manifest(const fs::path& path, Faults& faults) {
   std::ifstream in(path);
   if (!in) throw ToolError(path.string() + ": cannot read the manifest");
-  return parse_manifest(in, fs::absolute(path).parent_path(), path.string());
+  return parse_manifest(in, fs::absolute(path).parent_path(), path.string(), faults);
+}
+
+Manifest read_manifest(const fs::path& path) {
+  Faults faults;
+  Manifest manifest = read_manifest(path, faults);
+  faults.raise();
+  return manifest;
 }
 
 }  // namespace qz5pack

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "errors.h"
+
 namespace qz5pack {
 
 struct ManifestFile {
@@ -39,10 +41,18 @@ std::string entry_stamp(const ManifestFile& file, const std::string& label);
 // The diskette sizes a manifest or --format may name, in KB.
 bool is_floppy_format(unsigned kb);
 
+// Reads a manifest; relative sources are taken from base. Every line's
+// fault goes into faults, the line named, up to their limit; the entries
+// of the other lines are given.
+Manifest parse_manifest(std::istream& in, const std::filesystem::path& base,
+                        const std::string& label, Faults& faults);
+Manifest read_manifest(const std::filesystem::path& path, Faults& faults);
+// The same, throwing the faults as one ToolError, a line each.
+//
 // Reads a manifest; relative sources are taken from base. A source that is
 // a folder, or whose name holds * or ?, stands for each file it matches
 // (not dot files, not subfolders), in name order, each then one entry. Throws ToolError
-// with the label (the manifest's path) and the line of the first fault.
+// with the label (the manifest's path) and the line of each fault.
 Manifest parse_manifest(std::istream& in, const std::filesystem::path& base,
                         const std::string& label);
 Manifest read_manifest(const std::filesystem::path& path);

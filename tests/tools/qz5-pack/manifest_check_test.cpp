@@ -126,6 +126,10 @@ TEST_F(ManifestCheck, RefusesFaultyLinesNamingTheLine) {
       {"format 800\n1 plain README.TXT\n", "list.txt:1: the format is 360, 720, 1200 or 1440"},
       {"format 720\nformat 720\n", "the format is given twice"},
       {"# nothing\n", "names no files"},
+      // bytes no name holds: said, never cut off nor written raw
+      {std::string("1 plain READ\0ME.TXT\n", 19), "list.txt:1: the line holds a NUL byte"},
+      {"1 plain README.TXT as=A\x1B[2J.TXT\n", "\"A\\x1B[2J.TXT\" is refused"},
+      {"\xEF\xBB\xBF" "1 plain GONE.TXT\n", "list.txt:1: " + (dir_ / "GONE.TXT").string()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.manifest);
@@ -133,6 +137,31 @@ TEST_F(ManifestCheck, RefusesFaultyLinesNamingTheLine) {
     EXPECT_NE(err.find(c.told), std::string::npos) << err;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
   }
+}
+
+TEST_F(ManifestCheck, EveryFaultIsToldInOneRunUpToALimit) {
+  const std::string err = refusal(
+      "1 zipped README.TXT\n1 plain GONE.TXT\n1 plain README.TXT hidden\n"
+      "1 plain README.TXT\n2 plain OTHER.TXT as=README.TXT\n");
+  const std::string label = (dir_ / "list.txt").string();
+  EXPECT_EQ(err, "qz5-pack: " + label + ":1: the kind is plain or packed, not \"zipped\"\n" +
+                     "qz5-pack: " + label + ":3: unknown option \"hidden\" (as=, stored=, date=, " +
+                     "time=, read-only or may-grow)\n" + "qz5-pack: " + label + ":2: " +
+                     (dir_ / "GONE.TXT").string() + " is missing\n" + "qz5-pack: " + label +
+                     ":5: installs as README.TXT, as line 4 does: one would replace the other\n");
+
+  std::string many;
+  for (int i = 0; i < 30; ++i) many += "1 zipped README.TXT\n";
+  const std::string stopped = refusal(many);
+  EXPECT_EQ(std::count(stopped.begin(), stopped.end(), '\n'), 21) << stopped;
+  EXPECT_NE(stopped.find(":20: the kind"), std::string::npos);
+  EXPECT_EQ(stopped.find(":21: the kind"), std::string::npos);
+  EXPECT_NE(stopped.find("qz5-pack: stopped after 20 faults"), std::string::npos);
+}
+
+TEST_F(ManifestCheck, AByteOrderMarkBeforeTheFirstLineIsTaken) {
+  EXPECT_TRUE(taken("\xEF\xBB\xBF" "1 plain README.TXT\n", "720"));
+  EXPECT_TRUE(fs::exists(out_ / "disk1" / "README.TXT"));
 }
 
 TEST_F(ManifestCheck, AFullDisketteIsRefusedAndOneExactlyFullIsNot) {
@@ -145,7 +174,10 @@ TEST_F(ManifestCheck, AFullDisketteIsRefusedAndOneExactlyFullIsNot) {
 
   const std::string err = refusal("1 plain FULL.BIN\n1 plain SMALL.BIN\n", {"--format", "360"});
   EXPECT_NE(err.find("diskette 1 does not fit: its files take 355 KB on a 360 KB diskette, "
-                     "which holds 354 KB"),
+                     "which holds 354 KB: 1024 bytes too many, in clusters of 1024 bytes. On it: "
+                     "FULL.BIN 362496 bytes (line 1), SMALL.BIN 1 byte (line 2). Move files to "
+                     "diskette 2, or make the set on a larger diskette (--format 720, or a format "
+                     "line)"),
             std::string::npos)
       << err;
   EXPECT_TRUE(taken("1 plain FULL.BIN\n2 plain SMALL.BIN\n", "360"));  // one on each

@@ -33,8 +33,11 @@ constexpr uint32_t kSerialBase = 0x51350000;
 struct Context {
   std::string label;  // the manifest as the user named it
   unsigned format = kDefaultFormat;
+  std::string at(const ManifestFile& file, const std::string& what) const {
+    return label + ":" + std::to_string(file.line) + ": " + what;
+  }
   [[noreturn]] void fail(const ManifestFile& file, const std::string& what) const {
-    throw ToolError(label + ":" + std::to_string(file.line) + ": " + what);
+    throw ToolError(at(file, what));
   }
 };
 
@@ -62,35 +65,40 @@ class Staging {
   fs::path path_;
 };
 
-void check_sources(const Manifest& manifest, const Context& context) {
+void check_sources(const Manifest& manifest, const Context& context, Faults& faults) {
   for (const ManifestFile& file : manifest.files) {
     std::error_code error;
-    if (!fs::exists(file.source, error)) context.fail(file, file.source.string() + " is missing");
-    if (!fs::is_regular_file(file.source, error)) {
-      context.fail(file, file.source.string() + " is not a file");
+    const std::string source = file.source.string();
+    if (!fs::exists(file.source, error)) {
+      faults.add(context.at(file, source + " is missing"));
+    } else if (!fs::is_regular_file(file.source, error)) {
+      faults.add(context.at(file, source + " is not a file"));
+    } else if (const std::string too_large = size_refusal(fs::file_size(file.source, error));
+               !too_large.empty()) {
+      faults.add(context.at(file, source + ": " + too_large));
     }
-    const std::string too_large = size_refusal(fs::file_size(file.source, error));
-    if (!too_large.empty()) context.fail(file, file.source.string() + ": " + too_large);
   }
 }
 
 // No two files of one diskette share a name, and no two install under one.
-void check_names(const Manifest& manifest, const Context& context) {
+void check_names(const Manifest& manifest, const Context& context, Faults& faults) {
   std::map<std::pair<unsigned, std::string>, int> on_diskette;
   std::map<std::string, int> installed;
   for (const ManifestFile& file : manifest.files) {
     const auto [at, fresh] =
         on_diskette.emplace(std::pair(file.diskette, file.disk_name), file.line);
     if (!fresh) {
-      context.fail(file, "diskette " + std::to_string(file.diskette) +
-                             " already has a file named " + file.disk_name + " (line " +
-                             std::to_string(at->second) + ")");
+      faults.add(context.at(file, "diskette " + std::to_string(file.diskette) +
+                                      " already has a file named " + file.disk_name + " (line " +
+                                      std::to_string(at->second) + ")"));
+      continue;  // it installs as the other one, too: one fault
     }
     const std::string name = file.packed ? file.stored_name : file.disk_name;
     const auto [same, unique] = installed.emplace(name, file.line);
     if (!unique) {
-      context.fail(file, "installs as " + name + ", as line " + std::to_string(same->second) +
-                             " does: one would replace the other");
+      faults.add(context.at(file, "installs as " + name + ", as line " +
+                                      std::to_string(same->second) +
+                                      " does: one would replace the other"));
     }
   }
 }
@@ -200,8 +208,8 @@ void check_fit(unsigned number, const emu::FloppyGeometry& geometry,
   const uint64_t over = uint64_t{space.clusters_used - space.clusters} * space.cluster_bytes;
   std::string on_it;
   for (size_t i = 0; i < entries.size(); ++i) {
-    on_it += (i ? ", " : "") + entries[i]->disk_name + " " + std::to_string(sizes[i]) +
-             " bytes (line " + std::to_string(entries[i]->line) + ")";
+    on_it += (i ? ", " : "") + entries[i]->disk_name + " " + count_of(sizes[i], "byte") +
+             " (line " + std::to_string(entries[i]->line) + ")";
   }
   throw ToolError(context.label + ": " + which + " does not fit: its files take " +
                   kb_up(space.used_bytes()) + " on " + floppy + ", which holds " +
@@ -363,14 +371,16 @@ void remove_stale(const fs::path& out, unsigned count) {
 DisketteSet make_diskettes(const DiskettesOptions& options) {
   Context context;
   context.label = options.manifest.string();
-  const Manifest manifest = read_manifest(options.manifest);
-  if (manifest.files.empty()) throw ToolError(context.label + ": names no files");
+  Faults faults;
+  const Manifest manifest = read_manifest(options.manifest, faults);
   context.format = options.format.value_or(manifest.format.value_or(kDefaultFormat));
   if (!is_floppy_format(context.format)) {
     throw ToolError("--format " + std::to_string(context.format) + ": 360, 720, 1200 or 1440");
   }
-  check_sources(manifest, context);
-  check_names(manifest, context);
+  check_sources(manifest, context, faults);
+  check_names(manifest, context, faults);
+  faults.raise();
+  if (manifest.files.empty()) throw ToolError(context.label + ": names no files");
 
   DisketteSet set;
   try {
