@@ -25,6 +25,9 @@ namespace qz5pack {
 namespace {
 
 constexpr uint16_t FIND_ALL = DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY;
+// A stream cut short packs back the same but for its last codes: the last
+// one or two codes, in at most this many bytes (two codes fill three).
+constexpr uint64_t kLastCodesBytes = 4;
 
 // The emulated PC with the diskette in A: and a scratch drive D: for the
 // expansions, and the installer's work block.
@@ -66,26 +69,34 @@ class Reader {
       file.problem = "damaged stream: " + file.problem + ": it installs short or wrong";
       return;
     }
-    // A stream that lzw packing of its expansion does not give back was made
-    // another way: the installer's expansion of it is not what was packed.
+    // A stream that lzw packing of its expansion does not give back was cut
+    // short, when they differ only in its last codes, or made another way:
+    // either way the installer's expansion of it is not what was packed.
     file_copy(("A:" + file.name).c_str(), "D:ORIG.TMP", pc_.segment(), 0, EmulatedPc::kBlockBytes);
     run("D:OUT.TMP", "REPACK.TMP", Step::pack, Method::lzw);
-    const std::vector<char> original = file_bytes(scratch_.path() / "ORIG.TMP");
-    const std::vector<char> repacked = file_bytes(scratch_.path() / "REPACK.TMP");
-    if (original.size() < PACKED_HEADER_SIZE ||
-        !std::equal(original.begin() + PACKED_HEADER_SIZE, original.end(), repacked.begin(),
-                    repacked.end())) {
-      file.problem =
-          "its stream is not lzw as qz5-pack packs it (packed with --method rle?): "
-          "it installs wrong";
+    const fs::path original = scratch_.path() / "ORIG.TMP";
+    const fs::path out = scratch_.path() / "OUT.TMP";
+    std::error_code error;
+    const uint64_t stream = fs::file_size(original, error) - PACKED_HEADER_SIZE;
+    if (const auto differ =
+            first_difference(original, PACKED_HEADER_SIZE, scratch_.path() / "REPACK.TMP")) {
+      if (*differ + kLastCodesBytes >= stream) {
+        file.problem = "it is cut short: its stream ends " + std::to_string(stream) +
+                       " bytes in, within or just after a code; it installs only the " +
+                       std::to_string(file.installed_size) + " bytes before the cut";
+      } else {
+        file.problem =
+            "its stream is not lzw as qz5-pack packs it (packed with --method rle?): "
+            "it installs wrong";
+      }
       return;
     }
     // Run-length coded bytes that code back to themselves exactly: the
     // file was packed with lzw-rle, and installs still coded.
     run("D:OUT.TMP", "RUNS.TMP", Step::expand, Method::rle);
-    if (file_bytes(scratch_.path() / "RUNS.TMP") == file_bytes(scratch_.path() / "OUT.TMP")) return;
+    if (!first_difference(scratch_.path() / "RUNS.TMP", 0, out)) return;
     run("D:RUNS.TMP", "RECODED.TMP", Step::pack, Method::rle);
-    if (file_bytes(scratch_.path() / "RECODED.TMP") == file_bytes(scratch_.path() / "OUT.TMP")) {
+    if (!first_difference(scratch_.path() / "RECODED.TMP", 0, out)) {
       file.problem =
           "it expands to run-length coded bytes (packed with --method lzw-rle?): "
           "it installs still coded";

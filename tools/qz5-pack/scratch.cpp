@@ -3,8 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
-#include <iterator>
+#include <vector>
 
 #include "errors.h"
 
@@ -27,9 +28,28 @@ ScratchFolder::~ScratchFolder() {
   fs::remove_all(path_, ignored);
 }
 
-std::vector<char> file_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::optional<uint64_t> first_difference(const fs::path& a, uint64_t skip, const fs::path& b) {
+  constexpr size_t kPiece = 1 << 16;
+  std::ifstream left_file(a, std::ios::binary);
+  std::ifstream right_file(b, std::ios::binary);
+  left_file.seekg(static_cast<std::streamoff>(skip));
+  std::vector<char> left(kPiece), right(kPiece);
+  for (uint64_t offset = 0;; ) {
+    left_file.read(left.data(), kPiece);
+    right_file.read(right.data(), kPiece);
+    const auto got_left = static_cast<size_t>(left_file.gcount());
+    const auto got_right = static_cast<size_t>(right_file.gcount());
+    const size_t common = std::min(got_left, got_right);
+    const auto at = std::mismatch(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(common),
+                                  right.begin());
+    const auto same = static_cast<uint64_t>(at.first - left.begin());
+    if (same < common || got_left != got_right) return offset + same;
+    if (got_left < kPiece) {
+      if (left_file.bad() || right_file.bad()) return offset + same;
+      return std::nullopt;
+    }
+    offset += kPiece;
+  }
 }
 
 }  // namespace qz5pack

@@ -1,7 +1,9 @@
 // Private temporary folders and whole-file reads for the tool's own checks.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,11 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
-// A host file's bytes; empty when it cannot be read.
-std::vector<char> file_bytes(const std::filesystem::path& path);
+// Where two host files first differ, read a piece at a time: a from its
+// byte skip on, b from its start. Nothing when they are the same to the
+// end of both; the shorter's length where one ends first; where one
+// cannot be read, the offset of the failed read.
+std::optional<uint64_t> first_difference(const std::filesystem::path& a, uint64_t skip,
+                                         const std::filesystem::path& b);
 
 }  // namespace qz5pack

@@ -19,7 +19,10 @@ namespace {
 
 constexpr size_t kPiece = 1 << 16;
 
+bool failure_told = false;  // a failed write of standard output was thrown
+
 [[noreturn]] void fail_standard_output(int error) {
+  failure_told = true;
   throw ToolError(std::string("standard output: cannot write: ") + std::strerror(error));
 }
 
@@ -91,6 +94,7 @@ int finish_standard_output(int status) {
   const int flushing = errno;
   const bool flushed = std::fflush(stdout) == 0;
   if (flushed && std::ferror(stdout) == 0 && !std::cout.fail()) return status;
+  if (failure_told) return 1;
   const int error = flushing != 0 ? flushing : errno != 0 ? errno : EIO;
   std::cerr << "qz5-pack: standard output: cannot write: " << std::strerror(error) << '\n';
   return 1;

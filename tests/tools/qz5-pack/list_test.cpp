@@ -51,12 +51,17 @@ TEST_F(ListTool, AnImageShowsWhatIsInstalledAndWhatIsPassedOverWithItsSpace) {
   const Bytes lzw = packed("Welcome.\r\n", "WELCOME.TXT", "lzw");
   const Bytes rle = packed(runs, "RUNS.TXT", "rle");
   const Bytes lzw_rle = packed(runs, "CODED.TXT", "lzw-rle");
+  // Cut within a code: two codes fill three bytes.
+  Bytes cut = packed(std::string(3000, 'q') + "the end", "CUT.TXT", "lzw");
+  ASSERT_GT(cut.size(), 25u + 10u);
+  cut.resize(25 + 10);
   make_image(
       dir_ / "d.img", 360,
       {{"README.TXT", text("read me\r\n"), JUNE_1989, "+r"},
        {"WELCOME.QZ", lzw, JUNE_1989, ""},
        {"RLE.QZ", rle, JUNE_1989, ""},
        {"CODED.QZ", lzw_rle, JUNE_1989, ""},
+       {"CUT.QZ", cut, JUNE_1989, ""},
        {"STAMP.QZ", packed_header("STAMP.TXT", {115, 45, 110, 111, 116, 145}), JUNE_1989, ""},
        {"HIDDEN.TXT", text("h"), JUNE_1989, "+h"},
        {"SYSTEM.SYS", text("s"), JUNE_1989, "+s"},
@@ -81,6 +86,8 @@ TEST_F(ListTool, AnImageShowsWhatIsInstalledAndWhatIsPassedOverWithItsSpace) {
       "  CODED.QZ     packed  CODED.TXT    1995-08-24 11:15:30 ",
       "    it expands to run-length coded bytes (packed with --method lzw-rle?): it\n"
       "      installs still coded\n",
+      "    it is cut short: its stream ends 10 bytes in, within or just after a code;\n"
+      "      it installs only the 21 bytes before the cut\n",
       "  passed over by the installer:\n",
       "  HIDDEN.TXT: hidden: the installer's scan skips hidden files\n",
       "  SYSTEM.SYS: a system file: the installer's scan skips system files\n",
@@ -92,11 +99,11 @@ TEST_F(ListTool, AnImageShowsWhatIsInstalledAndWhatIsPassedOverWithItsSpace) {
       "    refused\n",
       "  BAD.QZ: a damaged header: it begins as a packed file, but its stored name\n"
       "    \"C:X\" is refused\n",
-      // Ten root entries, each file and the subdirectory a cluster of 1 KB,
+      // Eleven root entries, each file and the subdirectory a cluster of 1 KB,
       // X.TXT in it one more.
-      "  5 files to install; 11 KB used, 343 KB free\n",
-      "  clusters of 1024 bytes: 11 of 354 used, 343 free\n",
-      "  root entries: 10 of 112 used, 102 free\n",
+      "  6 files to install; 12 KB used, 342 KB free\n",
+      "  clusters of 1024 bytes: 12 of 354 used, 342 free\n",
+      "  root entries: 11 of 112 used, 101 free\n",
   };
   for (const std::string& row : rows) EXPECT_NE(out.find(row), std::string::npos) << row << out;
   EXPECT_EQ(out.find('\xFF'), std::string::npos);

@@ -47,6 +47,22 @@ Result qz5_pack(const std::vector<std::string>& args) {
   return result;
 }
 
+// qz5-pack with the arguments and then the shell's redirections as given;
+// what reaches the pipe (standard output, unless redirected).
+Result qz5_pack_redirected(const std::vector<std::string>& args, const std::string& redirections) {
+  std::string command = quote(QZ5_PACK_PATH);
+  for (const std::string& arg : args) command += " " + quote(arg);
+  command += " " + redirections;
+  Result result{-1, ""};
+  FILE* pipe = popen(command.c_str(), "r");
+  std::array<char, 4096> chunk;
+  while (size_t n = fread(chunk.data(), 1, chunk.size(), pipe))
+    result.output.append(chunk.data(), n);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
 // The same, with a terminal for its standard output and error, as when a
 // user runs it at one.
 Result qz5_pack_on_terminal(const std::vector<std::string>& args) {
@@ -423,4 +439,97 @@ TEST_F(PackTool, InfoEscapesStoredNamesAndNamesImpossibleStampsAsInvalid) {
   for (const char c : r.output) {
     EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << "raw byte " << int(c) << " in output";
   }
+}
+
+TEST_F(PackTool, AFullOrClosedStandardOutputIsAnErrorOfOneLine) {
+  qz5test::write_file(temp / "A.TXT", std::string("a file"));
+  const std::string a = (temp / "A.TXT").string();
+  ASSERT_EQ(qz5_pack({"pack", a, (temp / "A.QZ").string()}).status, 0);
+  const std::string packed = (temp / "A.QZ").string();
+  const struct {
+    std::vector<std::string> args;
+    const char* redirect;  // standard error to the pipe, standard output away
+    const char* told;
+  } cases[] = {
+      {{"list", temp.path().string()}, "2>&1 >/dev/full", "No space left on device"},
+      {{"info", packed}, "2>&1 >/dev/full", "No space left on device"},
+      {{"info", "--json", packed}, "2>&1 >&-", "Bad file descriptor"},
+      {{"unpack", packed, "-"}, "2>&1 >/dev/full", "No space left on device"},
+      {{"pack", a, "-"}, "2>&1 >&-", "Bad file descriptor"},
+      {{"--help"}, "2>&1 >/dev/full", "No space left on device"},
+      {{"list", "--help"}, "2>&1 >&-", "Bad file descriptor"},
+  };
+  for (const auto& c : cases) {
+    const Result r = qz5_pack_redirected(c.args, c.redirect);
+    SCOPED_TRACE(c.args.front() + " " + c.redirect);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_EQ(r.output, std::string("qz5-pack: standard output: cannot write: ") + c.told + "\n");
+  }
+  // A closed output that nothing is written to is no error, and no file
+  // takes its place.
+  const Result quiet = qz5_pack_redirected({"pack", a, (temp / "B.QZ").string()}, "2>&1 >&-");
+  EXPECT_EQ(quiet.status, 0) << quiet.output;
+  EXPECT_EQ(qz5test::read_file(temp / "B.QZ"), qz5test::read_file(temp / "A.QZ"));
+}
+
+TEST_F(PackTool, ADashIsStandardInputOrOutput) {
+  const Bytes bytes = noise(70000);
+  qz5test::write_file(temp / "source.bin", bytes);
+  const std::string in = quote((temp / "source.bin").string());
+  const std::string packed = (temp / "piped.qz").string();
+  // Standard input has no name: one is asked for, and its date is the run's.
+  const Result nameless = qz5_pack_redirected({"pack", "-", packed}, "2>&1 <" + in);
+  EXPECT_EQ(nameless.status, 1);
+  EXPECT_EQ(nameless.output,
+            "qz5-pack: standard input has no name to store: give one with --name\n");
+  const Result piped = qz5_pack_redirected({"pack", "-", "-", "--name", "piped.bin"},
+                                           "<" + in + " >" + quote(packed));
+  ASSERT_EQ(piped.status, 0) << piped.output;
+  const Result info = qz5_pack_redirected({"info", "-"}, "2>&1 <" + quote(packed));
+  EXPECT_EQ(info.output.rfind("-: packed, name PIPED.BIN, stamp ", 0), 0u) << info.output;
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  localtime_r(&now, &parts);
+  const std::string year = std::to_string(parts.tm_year + 1900) + "-";
+  EXPECT_NE(info.output.find(", stamp " + year), std::string::npos) << info.output;
+
+  const fs::path back = temp / "back.bin";
+  const Result expanded =
+      qz5_pack_redirected({"unpack", "-", "-"}, "<" + quote(packed) + " >" + quote(back.string()));
+  ASSERT_EQ(expanded.status, 0) << expanded.output;
+  EXPECT_EQ(qz5test::read_file(back), bytes);
+  fs::create_directory(temp / "out");
+  ASSERT_EQ(
+      qz5_pack_redirected({"unpack", "-", (temp / "out").string()}, "<" + quote(packed)).status,
+      0);
+  EXPECT_EQ(qz5test::read_file(temp / "out" / "PIPED.BIN"), bytes);
+  EXPECT_EQ(entries(temp / "out"), 1u);  // the work folder went
+  // Packed or expanded bytes are never written to a terminal.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"pack", (temp / "source.bin").string(), "-"},
+        std::vector<std::string>{"unpack", packed, "-"}}) {
+    const Result r = qz5_pack_on_terminal(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("standard output is a terminal"), std::string::npos) << r.output;
+  }
+}
+
+TEST_F(PackTool, InfoWritesJsonForScripts) {
+  qz5test::write_file(temp / "plain.txt", std::string("plain"));
+  ASSERT_EQ(qz5_pack({"pack", (temp / "plain.txt").string(), (temp / "p.qz").string(), "--stamp",
+                      "1995-08-24 11:15:30"})
+                .status,
+            0);
+  const std::string p = (temp / "p.qz").string();
+  const std::string plain = (temp / "plain.txt").string();
+  const std::string gone = (temp / "gone").string();
+  const Result r = qz5_pack_redirected({"info", "--json", p, plain, gone}, "2>/dev/null");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "{\"files\": [\n  {\"path\": \"" + p + "\", \"kind\": \"packed\", \"size\": " +
+                          std::to_string(fs::file_size(p)) +
+                          ", \"stored_name\": \"PLAIN.TXT\", \"name_refused\": null, "
+                          "\"stamp\": \"1995-08-24 11:15:30\", \"stamp_problem\": null},\n"
+                          "  {\"path\": \"" +
+                          plain + "\", \"kind\": \"plain\", \"size\": 5},\n  {\"path\": \"" + gone +
+                          "\", \"error\": \"" + gone + ": no such file\"}\n]}\n");
 }

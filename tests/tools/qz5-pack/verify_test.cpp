@@ -45,8 +45,10 @@ struct MadeSet {
     const ToolRun made = run_pack({"diskettes", (dir_ / "list.txt").string(), out_.string()});
     EXPECT_EQ(made.status, 0) << made.err;
   }
-  ToolRun verify() const {
-    return run_pack({"verify", (dir_ / "list.txt").string(), out_.string()});
+  ToolRun verify(const std::vector<std::string>& options = {}) const {
+    std::vector<std::string> args = {"verify", (dir_ / "list.txt").string(), out_.string()};
+    args.insert(args.end(), options.begin(), options.end());
+    return run_pack(args);
   }
   TempDir dir_;
   fs::path out_ = dir_ / "out";
@@ -68,6 +70,18 @@ TEST(VerifyTool, ARightSetInstallsAsTheManifestAsks) {
       "\nall as the manifest asks: 4 files\n",
   };
   for (const std::string& row : rows) EXPECT_NE(run.out.find(row), std::string::npos) << run.out;
+
+  const ToolRun json = set.verify({"--json"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out, "{\"images\": [\"" + (out_ / "disk1.img").string() + "\", \"" +
+                          (out_ / "disk2.img").string() +
+                          "\"],\n \"started\": \"C:\\\\QZ5\\\\setupqz.com /noe\",\n"
+                          " \"files\": [\n"
+                          "  {\"name\": \"MANUAL.TXT\", \"result\": \"ok\", \"difference\": null},\n"
+                          "  {\"name\": \"NOTES.TXT\", \"result\": \"ok\", \"difference\": null},\n"
+                          "  {\"name\": \"README.TXT\", \"result\": \"ok\", \"difference\": null},\n"
+                          "  {\"name\": \"SETUPQZ.COM\", \"result\": \"ok\", \"difference\": null}\n"
+                          " ],\n \"all_match\": true}\n");
 }
 
 TEST(VerifyTool, EachKindOfDifferenceIsTold) {
