@@ -10,20 +10,17 @@
 #include <optional>
 #include <ostream>
 
+#include "commands/list.h"
 #include "commands/unpack.h"
 #include "dos/dos_names.h"
+#include "errors.h"
 #include "headless_front_end.h"
 #include "json.h"
-#include "commands/list.h"
-#include "machine_setup.h"
 #include "manifest.h"
 #include "scratch.h"
 #include "session/install_session.h"
 #include "stamp.h"
 #include "stored_name.h"
-#include "errors.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -33,6 +30,8 @@ namespace {
 
 // Enter in each field, then a key at each diskette's prompt.
 const char* const kUserKeys = "<Enter><Enter>xx";
+// The installer as a user starts it, from the first diskette.
+const char* const kInstallerDosName = "A:\\INSTALL.EXE";
 
 // What the manifest asks to be installed: its bytes and its date.
 struct Expected {
@@ -89,27 +88,26 @@ std::map<std::string, Expected> expected_files(const VerifyOptions& options,
   return expected;
 }
 
-// Runs the installer on the machine qz5-install would set up for these
-// diskettes and this drive, headless, with the keys a user types. Gives
-// what it started at the end, or why it started nothing.
+// Runs the installer in an install session with the diskettes in A: and
+// the drive as C:, as a user starts it from the first diskette, headless,
+// with the keys a user types. Gives what it started at the end, or why it
+// started nothing.
 std::string install(const std::vector<fs::path>& images, const fs::path& drive_c) {
-  launcher::Options options;
-  options.drives['A'] = images;
-  options.drives['C'] = {drive_c};
-  options.key_script = kUserKeys;
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  emu::MachineConfig config;
+  config.drives['A'] = images;
+  config.drives['C'] = {drive_c};
+  config.current_drive = 'C';
   std::optional<emu::InstallSession> session;
   try {
-    session.emplace(launcher::machine_config(options, environment));
+    session.emplace(config);
   } catch (const emu::MediaError& error) {
     throw ToolError(error.what());
   }
   session->machine().program.set_echo(false);
-  frontend::HeadlessFrontEnd front_end(session->machine(), *options.key_script, std::nullopt);
+  frontend::HeadlessFrontEnd front_end(session->machine(), kUserKeys, std::nullopt);
   std::string started;
   emu::SessionRun run;
-  run.args = launcher::dos_arguments(options);
+  run.args = {kInstallerDosName};
   run.front_end = &front_end;
   run.chain = [&](const emu::ChainRequest& request) -> uint16_t {
     started = request.dos_path;
