@@ -15,6 +15,13 @@ constexpr uint16_t SOURCE_FIELD_LENGTH = 2;
 // A DOS file name: 8 characters, a point and 3 characters.
 constexpr uint16_t FILE_NAME_MAX = 12;
 
+// Entries of the colour letters N, R, H and U in the screen's attribute
+// tables (screen/output.h).
+constexpr uint16_t COLOUR_INDEX_N = 0;
+constexpr uint16_t COLOUR_INDEX_R = 1;
+constexpr uint16_t COLOUR_INDEX_H = 2;
+constexpr uint16_t COLOUR_INDEX_U = 4;
+
 struct InstallRun {
   // The work block: every file buffer of the run lives in it.
   uint16_t block_segment;
@@ -26,10 +33,11 @@ struct InstallRun {
   char destination[DESTINATION_MAX + 1];
   uint8_t cancelled;  // 0 or 0xFF
 
-  char message[80];  // message-row texts, and at the end the setup program's path
+  char message[80];  // message-row texts
   char pattern[10];  // source drive + "*.*"
   char source_path[SOURCE_FIELD_LENGTH + FILE_NAME_MAX + 1];
   char output_path[DESTINATION_MAX + 1 + FILE_NAME_MAX + 1];  // destination + "\" + name
+  char setup_path[DESTINATION_MAX + 1 + FILE_NAME_MAX + 1];   // the setup program's, at the end
 
   PackedHeader header;
   DirEntry* entry;

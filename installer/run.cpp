@@ -15,7 +15,6 @@ InstallRun install_state;
 namespace {
 
 constexpr uint8_t FLAG_ON = 0xFF;
-constexpr uint16_t COLOUR_INDEX_N = 0;  // the entry of letter N in both tables
 constexpr uint8_t ATTR_LIGHT_GREY = 0x07;
 constexpr uint8_t CURSOR_HIDDEN_START = 16;
 
@@ -78,9 +77,9 @@ void enter_destination() {
 // in the installer's place. Returns only when neither name can be started.
 int16_t chain_setup_program() {
   InstallRun& run = install_state;
-  run.message[0] = 0;
-  str_join(run.message, run.destination, TEXT_SETUP_PROGRAM, nullptr);
-  const uint16_t stem = text_length(run.message);
+  run.setup_path[0] = 0;
+  str_join(run.setup_path, run.destination, TEXT_SETUP_PROGRAM, nullptr);
+  const uint16_t stem = text_length(run.setup_path);
 
   scr_colour_attrs[COLOUR_INDEX_N] = ATTR_LIGHT_GREY;
   scr_mono_attrs[COLOUR_INDEX_N] = ATTR_LIGHT_GREY;
@@ -89,10 +88,10 @@ int16_t chain_setup_program() {
   mem_block_free(run.block_segment);
 
   for (const char* extension : TEXT_SETUP_EXTENSIONS) {
-    run.message[stem] = 0;
-    str_join(run.message, extension, nullptr);
-    const char* const args[] = {run.message, TEXT_SETUP_ARGUMENT, nullptr};
-    program_chain(run.message, args);
+    run.setup_path[stem] = 0;
+    str_join(run.setup_path, extension, nullptr);
+    const char* const args[] = {run.setup_path, TEXT_SETUP_ARGUMENT, nullptr};
+    program_chain(run.setup_path, args);
   }
   return -1;
 }

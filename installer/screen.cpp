@@ -13,12 +13,6 @@ constexpr uint16_t MESSAGE_RIGHT = 78;
 constexpr uint16_t MESSAGE_WIDTH = MESSAGE_RIGHT - MESSAGE_LEFT + 1;
 constexpr uint16_t CURSOR_STAYS = ' ';
 
-// Entries of the colour letters N, R, H and U in the attribute tables.
-constexpr uint16_t COLOUR_INDEX_N = 0;
-constexpr uint16_t COLOUR_INDEX_R = 1;
-constexpr uint16_t COLOUR_INDEX_H = 2;
-constexpr uint16_t COLOUR_INDEX_U = 4;
-
 // The installer's colours on a colour display; the monochrome table keeps
 // its values.
 void set_colours() {

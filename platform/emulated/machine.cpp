@@ -26,6 +26,10 @@ Machine::Machine(const MachineConfig& config)
 
 Machine::~Machine() { current_machine = nullptr; }
 
+Trace* current_trace() {
+  return Machine::current().trace();
+}
+
 Machine& Machine::current() {
   if (current_machine == nullptr) throw std::logic_error("no emulated machine is running");
   return *current_machine;

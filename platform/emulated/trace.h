@@ -28,4 +28,7 @@ class Trace {
   std::ostream& out_;
 };
 
+// The current machine's trace, or nullptr when it is off.
+Trace* current_trace();
+
 }  // namespace emu

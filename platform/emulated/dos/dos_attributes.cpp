@@ -1,5 +1,6 @@
 // File attributes (43h), as the drive's medium keeps them; a directory shows
 // the directory bit and never read-only.
+#include "dos/dos_attribute_bits.h"
 #include "dos/dos_files.h"
 #include "machine.h"
 #include "platform/pc.h"
@@ -7,9 +8,6 @@
 namespace emu {
 
 namespace {
-
-constexpr uint16_t settable =
-    DOS_ATTR_READ_ONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_ARCHIVE;
 
 // The directory and name of what a path names, also when it names a
 // directory by a trailing separator or "..".
@@ -49,7 +47,7 @@ uint16_t DosFiles::set_attributes(const char* name, uint16_t attributes) {
   if (write_protected(path.drive)) return DOS_ERR_WRITE_PROTECT;
   const auto [dir, entry_name] = entry_of(path);
   return medium_of(path.drive)->set_attributes(dir, entry_name,
-                                               static_cast<uint8_t>(attributes & settable));
+                                               static_cast<uint8_t>(attributes & kept_attributes));
 }
 
 }  // namespace emu

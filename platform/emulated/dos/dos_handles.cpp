@@ -1,6 +1,7 @@
 // Handles: create, open, close, read, write and move the file pointer.
 #include <algorithm>
 
+#include "dos/dos_attribute_bits.h"
 #include "dos/dos_files.h"
 #include "dos/dos_names.h"
 #include "machine.h"
@@ -9,9 +10,6 @@
 namespace emu {
 
 namespace {
-
-constexpr uint8_t attributes_kept =
-    DOS_ATTR_READ_ONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_ARCHIVE;
 
 // A transfer stays inside the segment of its far address.
 uint16_t within_segment(uint16_t offset, uint16_t count) {
@@ -73,7 +71,7 @@ uint16_t DosFiles::create(const char* name, uint16_t attributes, uint16_t* handl
   machine_.faults.release_space(path.drive, path.exists ? path.entry.size : 0);
   // DOS marks every new or rewritten file for the archive.
   medium_of(path.drive)->set_attributes(
-      path.parts, path.name, static_cast<uint8_t>((attributes & attributes_kept) | DOS_ATTR_ARCHIVE));
+      path.parts, path.name, static_cast<uint8_t>((attributes & kept_attributes) | DOS_ATTR_ARCHIVE));
   return 0;
 }
 
