@@ -85,10 +85,10 @@ PrivateTemp::~PrivateTemp() {
   }
 }
 
-size_t PrivateTemp::read_outs() const {
+size_t PrivateTemp::left_behind() const {
   size_t count = 0;
   for (const auto& entry : fs::directory_iterator(dir_.path())) {
-    if (entry.path().filename().string().rfind("qz5-image-", 0) == 0) ++count;
+    if (entry.path().filename().string().rfind(TempDir::kPrefix, 0) != 0) ++count;
   }
   return count;
 }

@@ -35,15 +35,17 @@ struct ImageFile {
 void make_image(const std::filesystem::path& image, unsigned kb,
                 const std::vector<ImageFile>& files);
 
-// Sets TMPDIR to a folder of the test's own, so that the folders images are
-// read out into can be counted; gives their number. Puts TMPDIR back after.
+// Sets TMPDIR to a folder of the test's own, so that whatever a run leaves
+// in the temporary folder (a write-back's staging folder, a checker's copy)
+// can be counted; the test's own temporary folders there are not. Puts
+// TMPDIR back after.
 class PrivateTemp {
  public:
   PrivateTemp();
   ~PrivateTemp();
   PrivateTemp(const PrivateTemp&) = delete;
   PrivateTemp& operator=(const PrivateTemp&) = delete;
-  size_t read_outs() const;
+  size_t left_behind() const;
   const std::filesystem::path& dir() const { return dir_.path(); }
 
  private:

@@ -10,6 +10,8 @@ namespace qz5test {
 
 class TempDir {
  public:
+  static constexpr const char* kPrefix = "qz5-test-";  // of the folder's name
+
   TempDir();
   ~TempDir();
   TempDir(const TempDir&) = delete;

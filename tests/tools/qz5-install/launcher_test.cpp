@@ -39,7 +39,7 @@ TEST(Launcher, InstallsFromImagesAndLeavesNothingBehindWhenTheSetupProgramTakesO
   EXPECT_EQ(run.out, "setup /noe\n");
   EXPECT_EQ(read_file(dir / "c" / "QZ5" / "README.TXT"), text("first\r\n"));
   EXPECT_EQ(file_time(dir / "c" / "QZ5" / "README.TXT"), JUNE_1989);
-  EXPECT_EQ(temp.read_outs(), 0u);  // exec runs no destructors
+  EXPECT_EQ(temp.left_behind(), 0u);  // exec runs no destructors
 }
 
 TEST(Launcher, ADamagedImageIsNamedBeforeTheInstallerStarts) {
@@ -56,7 +56,7 @@ TEST(Launcher, ADamagedImageIsNamedBeforeTheInstallerStarts) {
   EXPECT_EQ(run.err, "qz5-install: " + (dir / "cut.img").string() +
                          ": truncated: 200000 bytes of the 737280 its boot sector gives\n");
   EXPECT_TRUE(fs::is_empty(dir / "c"));
-  EXPECT_EQ(temp.read_outs(), 0u);
+  EXPECT_EQ(temp.left_behind(), 0u);
 }
 
 // A signal, or Ctrl-C typed, ends the installer the signal's way and leaves
@@ -88,7 +88,7 @@ TEST(Launcher, EndingSignalsLeaveNothingOfTheImagesBehind) {
     }
     const int status = installer.wait_status();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
-    EXPECT_EQ(temp.read_outs(), 0u);
+    EXPECT_EQ(temp.left_behind(), 0u);
     EXPECT_TRUE(fs::is_empty(temp.dir()));
   }
 }
