@@ -172,11 +172,11 @@ TEST_F(ImageMedium, ImagesAndFoldersTakeTurnsInOneDrive) {
 TEST_F(ImageMedium, LeavesNoCopyOnTheHostWhileInTheDrive) {
   {
     emu::Machine machine(drive_a({image_, image_}));
-    EXPECT_EQ(temp_.read_outs(), 0u);
+    EXPECT_EQ(temp_.left_behind(), 0u);
     EXPECT_EQ(scan(machine, "A:*.*", 0).size(), 3u);
-    EXPECT_EQ(temp_.read_outs(), 0u);
+    EXPECT_EQ(temp_.left_behind(), 0u);
   }
-  EXPECT_EQ(temp_.read_outs(), 0u);
+  EXPECT_EQ(temp_.left_behind(), 0u);
 }
 
 TEST(DamagedImage, IsToldWhenItGoesIntoTheDrive) {
@@ -212,7 +212,7 @@ TEST(DamagedImage, IsToldWhenItGoesIntoTheDrive) {
           << error.what();
       EXPECT_NE(std::string(error.what()).find(c.told), std::string::npos) << error.what();
     }
-    EXPECT_EQ(temp.read_outs(), 0u);  // the good image's read-out is gone too
+    EXPECT_EQ(temp.left_behind(), 0u);  // the good image's read-out is gone too
   }
 }
 
