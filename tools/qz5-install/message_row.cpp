@@ -1,6 +1,9 @@
 #include "message_row.h"
 
+#include <cstring>
+
 #include "bios/cp437.h"
+#include "installer/texts.h"
 #include "screen/adapter.h"
 #include "screen/output.h"
 
@@ -52,7 +55,31 @@ void MessageRowWatch::note() {
   const size_t start = bytes.find_first_not_of(' ');
   if (start == std::string::npos) return;
   bytes = bytes.substr(start, bytes.find_last_not_of(' ') - start + 1);
-  last_ = emu::cp437_to_utf8(bytes);
+  const std::string text = emu::cp437_to_utf8(bytes);
+  if (text != last_) count(text);
+  last_ = text;
+}
+
+// "Copying NAME" and "Unpacking NAME (STORED)" start a file, under NAME or
+// STORED; "Unable to Install NAME!" just after that start takes it back.
+void MessageRowWatch::count(const std::string& text) {
+  auto after = [&](const char* lead) {
+    return text.rfind(lead, 0) == 0 ? text.substr(std::strlen(lead)) : std::string();
+  };
+  std::string name;
+  if (!(name = after(TEXT_COPYING)).empty()) {
+    installed_.insert(name);
+  } else if (!(name = after(TEXT_UNPACKING)).empty() && name.back() == ')' &&
+             name.find(" (") != std::string::npos) {
+    const size_t open = name.rfind(" (");
+    name = name.substr(open + 2, name.size() - open - 3);
+    installed_.insert(name);
+  } else if (!(name = after(TEXT_UNABLE_TO_INSTALL)).empty() && name.back() == '!') {
+    name.pop_back();
+    if (name == installing_) installed_.erase(name);
+    name.clear();
+  }
+  installing_ = name;
 }
 
 }  // namespace launcher

@@ -2,6 +2,7 @@
 // before the chaining cleared the screen, for qz5-install's closing message.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "bios/bios_video.h"
@@ -20,13 +21,20 @@ class MessageRowWatch {
   // The row's text without its surrounding blanks, as it stood after the
   // last write that left text on it; empty when none did.
   const std::string& last() const { return last_; }
+  // The files the installer went on to copy or unpack and did not then
+  // name as not installed.
+  size_t files_installed() const { return installed_.size(); }
 
   // Reads the row again; the slot routine calls it after each write there.
   void note();
 
  private:
+  void count(const std::string& text);
+
   const emu::BiosVideo& video_;
   std::string last_;
+  std::set<std::string> installed_;  // by the name they are installed under
+  std::string installing_;           // the name of the file being installed, if any
 };
 
 }  // namespace launcher

@@ -7,8 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <sstream>
+
+#include "standard_output.h"
 
 namespace launcher {
 
@@ -29,7 +30,15 @@ constexpr const char* kExample =
     "Example:\n"
     "  qz5-install --diskette A=disk1,disk2 --drive C=/tmp/pc-c 'C:\\QZ5'\n"
     "  qz5-install --diskette A=disk1.img,disk2.img --drive C=hd.img\n"
-    "  qz5-install --keys '<Enter><Enter>xx' --screen screens.txt\n";
+    "  qz5-install --keys '<Enter><Enter>xx' --screen screens.txt\n"
+    "\n"
+    "Exit status:\n"
+    "  The setup program's own, once it has taken qz5-install's place; else:\n"
+    "  0    the installer ended by itself (it found too little memory)\n"
+    "  1    the host failed: the terminal, a drive's image, a file, standard output\n"
+    "  2    a command line, drive, key script or terminal that cannot be used\n"
+    "  3    the key script ran out while the installer waited for a key\n"
+    "  255  no setup program could be started\n";
 
 // The text broken into lines that fit the help's description column.
 std::string wrapped(const std::string& text) {
@@ -132,6 +141,10 @@ void add_diskette_drive(Options& options, const std::string& assignment) {
 }
 
 std::string read_script_file(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    throw OptionsError("--keys-file " + path + ": is a folder, not a key script");
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) throw OptionsError("cannot read the key script file " + path);
   std::ostringstream text;
@@ -183,10 +196,10 @@ std::optional<Options> parse_options(int argc, const char* const* argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    std::cout << app.help();
+    write_standard_output(app.help());
     return std::nullopt;
   } catch (const CLI::CallForVersion& version) {
-    std::cout << version.what() << '\n';
+    write_standard_output(std::string(version.what()) + '\n');
     return std::nullopt;
   } catch (const CLI::ParseError& error) {
     throw OptionsError(error.what());

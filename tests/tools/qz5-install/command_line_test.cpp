@@ -23,10 +23,13 @@ std::string quoted(const std::string& text) {
   return out + "'";
 }
 
-ProgramRun run(const std::vector<std::string>& args, const std::string& environment = "") {
+// Runs qz5-install; output is where its standard output goes ("" for the
+// pipe the result reads, or a shell redirection of it).
+ProgramRun run(const std::vector<std::string>& args, const std::string& environment = "",
+               const std::string& output = "") {
   std::string command = environment + " " + quoted(QZ5_INSTALL);
   for (const std::string& arg : args) command += " " + quoted(arg);
-  command += " 2>&1 </dev/null";
+  command += " 2>&1 " + output + " </dev/null";
   ProgramRun result{-1, ""};
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return result;
@@ -85,6 +88,8 @@ TEST(CommandLine, UsageErrorsAreOneLineWithAHint) {
       {{"--trace", "/proc/x/trace.txt"},
        "--trace /proc/x/trace.txt: cannot write in the folder /proc/x: No such file or directory"},
       {{"--drive", "C=" + (dir / "missing").string()}, "neither a directory nor a hard-disk image"},
+      {{"--keys-file", dir.path().string()},
+       "--keys-file " + dir.path().string() + ": is a folder, not a key script"},
   };
   for (const auto& [args, message] : cases) {
     const ProgramRun result = run(args);
@@ -98,6 +103,26 @@ TEST(CommandLine, UsageErrorsAreOneLineWithAHint) {
         << out;
     EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
     EXPECT_EQ(out.find("filesystem error"), std::string::npos) << out;
+  }
+}
+
+// A full or closed standard output, for the help, the version or the
+// installer's own output: one line saying so, status 1.
+TEST(CommandLine, AStandardOutputThatTakesNothingIsAnError) {
+  const struct {
+    std::vector<std::string> args;
+    const char* output;
+    const char* said;
+  } cases[] = {
+      {{"--help"}, ">/dev/full", "No space left on device"},
+      {{"--version"}, ">&-", "Bad file descriptor"},
+      {{"--memory", "64", "--keys", "x"}, ">/dev/full", "No space left on device"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun result = run(c.args, "", c.output);
+    EXPECT_EQ(result.status, 1) << c.args.front();
+    EXPECT_EQ(result.output,
+              std::string("qz5-install: cannot write to standard output: ") + c.said + "\n");
   }
 }
 
