@@ -29,6 +29,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # when a package for it is not named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "mtools, dosfstools")
+# The completion scripts are loaded by bash-completion; without it they lie
+# unused, so it is recommended (installed by default) rather than needed.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
