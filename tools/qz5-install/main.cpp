@@ -1,5 +1,6 @@
 // qz5-install: the QZ5 installer on an emulated PC, in the terminal or
 // headless.
+#include <csignal>
 #include <exception>
 #include <iostream>
 
@@ -8,6 +9,9 @@
 #include "run.h"
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write fails with EFBIG, which is said, rather
+  // than the signal ending the run with no word and the terminal raw.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     std::optional<launcher::Options> options;
     try {

@@ -1,7 +1,6 @@
 #include "run.h"
 
 #include <cctype>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "key_script.h"
 #include "machine_setup.h"
 #include "message_row.h"
+#include "output_file.h"
 #include "session.h"
 #include "session/install_session.h"
 #include "standard_output.h"
@@ -147,26 +147,63 @@ Closing run_on(emu::InstallSession& session, const Options& options) {
   }
 }
 
+// The files the user asked the run to write, opened with care before the
+// run starts.
+struct UserFiles {
+  std::optional<OutputFile> trace_file, screen_file;
+  std::optional<OutputFileStream> trace;
+
+  // The screen file goes to the front end by a path that reaches only the
+  // file opened; messages name it as the user did.
+  std::string named(std::string text) const {
+    if (!screen_file) return text;
+    const std::string reopen = screen_file->reopen_path().string();
+    for (size_t at; (at = text.find(reopen)) != std::string::npos;) {
+      text.replace(at, reopen.size(), screen_file->file().string());
+    }
+    return text;
+  }
+};
+
+void open_user_files(Options& options, emu::MachineConfig& config, UserFiles& files) {
+  if (options.trace_file) {
+    files.trace_file.emplace(*options.trace_file, "--trace", options.drives);
+    files.trace.emplace(*files.trace_file);
+    config.trace = &*files.trace;
+  }
+  if (options.screen_file) {
+    files.screen_file.emplace(*options.screen_file, "--screen", options.drives);
+    options.screen_file = files.screen_file->reopen_path();
+  }
+}
+
+// A trace that could not be written fails the run; the closing line says
+// so first.
+Closing with_trace_checked(Closing closing, UserFiles& files) {
+  if (!files.trace) return closing;
+  files.trace->flush();
+  if (!files.trace->error()) return closing;
+  std::string text =
+      "cannot write the trace file " + files.trace_file->file().string() + ": " + *files.trace->error();
+  if (!closing.message.empty()) text += "; " + closing.message;
+  return {kExitFailure, text};
+}
+
 Closing closing_of(Options options, const std::filesystem::path& demo) {
+  UserFiles files;
   try {
     if (options.drives.empty()) options.drives = demo_drives(demo);
-    std::ofstream trace;
     emu::MachineConfig config = machine_config(options, host_environment());
-    if (options.trace_file) {
-      trace.open(*options.trace_file, std::ios::trunc);
-      if (!trace) throw OptionsError("cannot write the trace file " + options.trace_file->string());
-      config.trace = &trace;
-    }
+    open_user_files(options, config, files);
     emu::InstallSession session(std::move(config));
     const fastcodec::FastCodec fast_codec;  // the codec at a host's speed
-    return run_on(session, options);
+    return with_trace_checked(run_on(session, options), files);
   } catch (const std::exception& error) {
-    // A command line, medium, key script or terminal that cannot be used.
-    if (!is_one_of<OptionsError, emu::MediaError, frontend::KeyScriptError,
-                   frontend::TerminalError>(error)) {
-      throw;
-    }
-    return {kExitUsage, error.what()};
+    // A command line, medium, key script or terminal that cannot be used;
+    // anything else the host failed in.
+    const bool usage = is_one_of<OptionsError, emu::MediaError, frontend::KeyScriptError,
+                                 frontend::TerminalError>(error);
+    return {usage ? kExitUsage : kExitFailure, files.named(error.what())};
   }
 }
 

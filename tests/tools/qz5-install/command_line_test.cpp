@@ -126,6 +126,21 @@ TEST(CommandLine, AStandardOutputThatTakesNothingIsAnError) {
   }
 }
 
+// A trace cut by a file-size limit: qz5-install is not ended by the
+// signal, and its one closing line says first that the trace is cut.
+TEST(CommandLine, ATraceThatCannotBeWrittenFailsTheRun) {
+  qz5test::TempDir dir;
+  const std::string trace = (dir / "trace.txt").string();
+  const ProgramRun result = run({"--keys", "<Esc>", "--trace", trace}, "ulimit -f 1;");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output.rfind("qz5-install: cannot write the trace file " + trace +
+                                    ": File too large; installed no files; no setup program",
+                                0),
+            0u)
+      << result.output;
+  EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;
+}
+
 TEST(CommandLine, MemoryInRangeIsTaken) {
   // The command line takes it; the demo then runs headless to the keys' end.
   for (const char* kb : {"64", "640"}) {

@@ -208,7 +208,7 @@ ToolRun run_install_limited(const std::vector<std::string>& args, rlim_t file_si
     dup2(out, 1);
     const rlimit limit{file_size_limit, file_size_limit};
     setrlimit(RLIMIT_FSIZE, &limit);
-    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails as on a full disk
+    signal(SIGXFSZ, SIG_DFL);  // qz5-install turns it off itself: the write fails with EFBIG
     std::vector<std::string> argv = {QZ5_INSTALL};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
