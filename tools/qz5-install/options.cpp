@@ -19,7 +19,8 @@ constexpr const char* kDescription =
     "Runs the QZ5 installer on an emulated PC whose drives are host directories.\n"
     "Without drive options it installs the bundled demo: drive A: holds the demo\n"
     "diskettes #1 and #2 and drive C: is a scratch folder of yours\n"
-    "($XDG_STATE_HOME/qz5/drive-c, or ~/.local/state/qz5/drive-c).\n"
+    "($XDG_STATE_HOME/qz5/drive-c, or ~/.local/state/qz5/drive-c; run from the\n"
+    "build tree, the build tree's demo/drive-c).\n"
     "In the terminal, F12 puts the next diskette into the drive.\n";
 
 // The help's option descriptions start at this column and end by column 80.
@@ -34,10 +35,10 @@ constexpr const char* kExample =
     "\n"
     "Exit status:\n"
     "  The setup program's own, once it has taken qz5-install's place; else:\n"
-    "  0    the installer ended by itself (it found too little memory)\n"
-    "  1    the host failed: the terminal, a drive's image, a file, standard output\n"
-    "  2    a command line, drive, key script or terminal that cannot be used\n"
-    "  3    the key script ran out while the installer waited for a key\n"
+    "  0  the installer ended by itself (it found too little memory)\n"
+    "  1  the host failed: the terminal, a drive's image, a file, standard output\n"
+    "  2  a command line, drive, key script or terminal that cannot be used\n"
+    "  3  the key script ran out while the installer waited for a key\n"
     "  255  no setup program could be started\n";
 
 // The text broken into lines that fit the help's description column.
