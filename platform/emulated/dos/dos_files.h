@@ -65,6 +65,8 @@ class DosFiles {
 
   // ---- drives and media, for the host program and tests
   char current_drive() const { return current_drive_; }
+  // int 21h/0Eh: the caller checked that the drive is there.
+  void select_drive(char letter) { current_drive_ = letter; }
   // The current directory of a drive, as DOS writes it: "\" or "\QZ5\DATA".
   std::string current_directory(char drive) const;
   // Puts the drive's next medium in (after the last, the first again).
