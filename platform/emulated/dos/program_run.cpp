@@ -1,0 +1,307 @@
+#include "dos/program_run.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "machine.h"
+#include "platform/pc.h"
+
+namespace emu {
+
+namespace {
+
+// The registers a parent keeps across its child's run.
+constexpr Reg kSaved[] = {Reg::ax, Reg::bx, Reg::cx, Reg::dx, Reg::si, Reg::di, Reg::bp,
+                          Reg::sp, Reg::ip, Reg::flags, Reg::cs, Reg::ds, Reg::es, Reg::ss};
+
+void tick_callback(void* run) { static_cast<ProgramRun*>(run)->tick(); }
+
+// Thrown out of a service when the run is to stop: the processor stops
+// and the outcome says why.
+struct Unsupported : CpuFault {
+  using CpuFault::CpuFault;
+};
+
+}  // namespace
+
+ProgramRun::ProgramRun(Machine& machine) : machine_(machine), cpu_(machine, *this) {
+  // The BIOS's own words that programs read: the memory size in KB, no
+  // keyboard shift keys down.
+  const uint16_t kb = static_cast<uint16_t>(machine.dos_memory.top() / 64);
+  machine.memory.at(BiosVideo::BIOS_DATA, 0x13) = static_cast<uint8_t>(kb);
+  machine.memory.at(BiosVideo::BIOS_DATA, 0x14) = static_cast<uint8_t>(kb >> 8);
+  machine.memory.at(BiosVideo::BIOS_DATA, 0x17) = 0;
+  update_ticks();
+}
+
+ProgramRun::~ProgramRun() = default;
+
+void ProgramRun::set_al(uint8_t value) {
+  cpu_.set(Reg::ax, static_cast<uint16_t>((cpu_.get(Reg::ax) & 0xFF00) | value));
+}
+
+void ProgramRun::set_ah(uint8_t value) {
+  cpu_.set(Reg::ax, static_cast<uint16_t>((cpu_.get(Reg::ax) & 0x00FF) | (value << 8)));
+}
+
+uint8_t* ProgramRun::at(uint16_t segment, uint16_t offset) {
+  return &machine_.memory.at(segment, offset);
+}
+
+std::string ProgramRun::string_at(uint16_t segment, uint16_t offset) {
+  std::string text;
+  for (uint16_t i = 0; i < 128; ++i) {
+    const uint8_t byte = *at(segment, static_cast<uint16_t>(offset + i));
+    if (byte == 0) break;
+    text += static_cast<char>(byte);
+  }
+  return text;
+}
+
+void ProgramRun::succeed() { cpu_.set_carry(false); }
+
+void ProgramRun::fail(uint16_t error) {
+  cpu_.set(Reg::ax, error);
+  cpu_.set_carry(true);
+}
+
+void ProgramRun::trace(const char* service, const std::string& arguments,
+                       const std::string& result) {
+  if (Trace* t = machine_.trace()) t->call(service, arguments, result);
+}
+
+ProgramOutcome ProgramRun::run(const std::string& dos_path, const std::vector<std::string>& args) {
+  std::string tail;
+  for (const std::string& arg : args) tail += " " + arg;
+  outcome_ = {};
+  // The installer's own block gives way: the program's memory is all there is.
+  machine_.dos_memory.free(DosMemory::prefix_segment);
+  if (uint16_t error = exec(dos_path, tail, 0)) {
+    return {255, "DOS cannot run the program " + dos_path + ": error " + std::to_string(error)};
+  }
+  try {
+    cpu_.run();
+  } catch (const CpuFault& fault) {
+    outcome_ = {255, fault.line};
+  }
+  return outcome_;
+}
+
+uint16_t ProgramRun::exec(const std::string& dos_path, const std::string& tail,
+                          uint16_t environment) {
+  std::vector<uint8_t> bytes;
+  ProgramStart start;
+  if (uint16_t error = read_program(machine_, dos_path, &bytes, &start.path)) return error;
+  start.tail = tail;
+  start.environment = environment != 0 ? environment_strings(machine_, environment)
+                      : processes_.empty()
+                          ? machine_.config().environment
+                          : environment_strings(machine_, processes_.back().environment);
+  start.parent_psp = processes_.empty() ? 0 : psp();
+  LoadedProgram loaded;
+  if (uint16_t error = load_program(machine_, bytes, start, &loaded)) return error;
+  begin(loaded);
+  return 0;
+}
+
+void ProgramRun::begin(const LoadedProgram& program) {
+  Process process{program.psp, program.environment, {}, dta_segment, dta_offset};
+  for (size_t i = 0; i < std::size(kSaved); ++i) process.saved[i] = cpu_.get(kSaved[i]);
+  // A child shares its parent's open files, as DOS's handle table copy does.
+  uint8_t* table = at(program.psp, 0x18);
+  if (processes_.empty()) {
+    for (uint8_t i = 0; i < 5; ++i) table[i] = i;
+  } else {
+    const uint8_t* parent = handle_table();
+    for (unsigned i = 0; i < HANDLES; ++i) {
+      table[i] = parent[i];
+      if (parent[i] != CLOSED && !is_device(parent[i])) ++sharers[parent[i]];
+    }
+  }
+  processes_.push_back(process);
+  set_dta(program.psp, 0x80);
+  cpu_.set(Reg::cs, program.cs);
+  cpu_.set(Reg::ip, program.ip);
+  cpu_.set(Reg::ss, program.ss);
+  cpu_.set(Reg::sp, program.sp);
+  cpu_.set(Reg::ds, program.psp);
+  cpu_.set(Reg::es, program.psp);
+  cpu_.set(Reg::ax, 0);
+  cpu_.set(Reg::bx, 0);
+  cpu_.set(Reg::cx, 0x00FF);
+  cpu_.set(Reg::dx, program.psp);
+  cpu_.set(Reg::flags, CPU_FLAG_INTERRUPT | 0x0002);
+}
+
+void ProgramRun::terminate(uint8_t status, uint8_t kind) { end_process(status, kind); }
+
+void ProgramRun::end_process(uint8_t status, uint8_t kind) {
+  const Process process = processes_.back();
+  for (uint16_t handle = 0; handle < HANDLES; ++handle) close_handle(handle);
+  // The vectors the program may have changed come back from its prefix.
+  for (uint16_t vector = 0x22; vector <= 0x24; ++vector) {
+    const auto from = static_cast<uint16_t>(0x0A + (vector - 0x22) * 4);
+    far_write16(0, static_cast<uint16_t>(vector * 4), far_read16(process.psp, from));
+    far_write16(0, static_cast<uint16_t>(vector * 4 + 2),
+                far_read16(process.psp, static_cast<uint16_t>(from + 2)));
+  }
+  std::vector<DosMemory::Block> blocks;
+  if (machine_.dos_memory.walk(&blocks)) {
+    for (const DosMemory::Block& block : blocks) {
+      if (block.owner == process.psp) machine_.dos_memory.free(static_cast<uint16_t>(block.header + 1));
+    }
+  }
+  processes_.pop_back();
+  if (processes_.empty()) {
+    outcome_.status = status;
+    cpu_.stop();
+    return;
+  }
+  child_return = static_cast<uint16_t>(status | (kind << 8));
+  for (size_t i = 0; i < std::size(kSaved); ++i) cpu_.set(kSaved[i], process.saved[i]);
+  set_dta(process.saved_dta_segment, process.saved_dta_offset);
+  succeed();
+}
+
+void ProgramRun::set_dta(uint16_t segment, uint16_t offset) {
+  dta_segment = segment;
+  dta_offset = offset;
+  machine_.files.set_dta(at(segment, offset));
+}
+
+uint8_t* ProgramRun::handle_table() {
+  const uint16_t segment = far_read16(psp(), 0x36);
+  const uint16_t offset = far_read16(psp(), 0x34);
+  return at(segment, offset);
+}
+
+uint8_t ProgramRun::dos_handle(uint16_t handle) {
+  if (handle >= HANDLES) return CLOSED;
+  const uint8_t entry = handle_table()[handle];
+  return entry < HANDLES ? entry : CLOSED;
+}
+
+int ProgramRun::take_slot(uint8_t handle) {
+  uint8_t* table = handle_table();
+  for (unsigned slot = 0; slot < HANDLES; ++slot) {
+    if (table[slot] == CLOSED) {
+      table[slot] = handle;
+      if (!is_device(handle)) ++sharers[handle];
+      return static_cast<int>(slot);
+    }
+  }
+  return -1;
+}
+
+uint16_t ProgramRun::close_handle(uint16_t handle) {
+  const uint8_t entry = dos_handle(handle);
+  if (entry == CLOSED) return DOS_ERR_BAD_HANDLE;
+  handle_table()[handle] = CLOSED;
+  if (is_device(entry) || --sharers[entry] > 0) return 0;
+  return dos_close(entry);
+}
+
+uint16_t ProgramRun::duplicate(uint16_t handle, int target) {
+  const uint8_t entry = dos_handle(handle);
+  if (entry == CLOSED) return DOS_ERR_BAD_HANDLE;
+  if (target < 0) {
+    const int slot = take_slot(entry);
+    if (slot < 0) return DOS_ERR_TOO_MANY_OPEN;
+    cpu_.set(Reg::ax, static_cast<uint16_t>(slot));
+    return 0;
+  }
+  if (target >= static_cast<int>(HANDLES)) return DOS_ERR_BAD_HANDLE;
+  if (dos_handle(static_cast<uint16_t>(target)) != CLOSED) close_handle(static_cast<uint16_t>(target));
+  handle_table()[target] = entry;
+  if (!is_device(entry)) ++sharers[entry];
+  return 0;
+}
+
+void ProgramRun::update_ticks() {
+  // Ticks since midnight, 1193182 / 65536 a second, from the host's clock
+  // and what the program moved it by.
+  const auto now = std::chrono::system_clock::now() + std::chrono::seconds(clock_offset);
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const double fraction =
+      std::chrono::duration<double>(now - std::chrono::system_clock::from_time_t(seconds)).count();
+  const double since_midnight = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + fraction;
+  const auto ticks = static_cast<uint32_t>(since_midnight * 1193182.0 / 65536.0);
+  far_write16(BiosVideo::BIOS_DATA, 0x6C, static_cast<uint16_t>(ticks));
+  far_write16(BiosVideo::BIOS_DATA, 0x6E, static_cast<uint16_t>(ticks >> 16));
+}
+
+void ProgramRun::watch_ticks() {
+  const bool wanted = !cpu_.vector_is_ours(0x1C) || !cpu_.vector_is_ours(0x08);
+  cpu_.set_tick_handler(wanted ? &tick_callback : nullptr, this);
+}
+
+// A timer tick between two instructions: the timer's handlers run as the
+// hardware interrupt would call them, when the program allows interrupts.
+void ProgramRun::tick() {
+  update_ticks();
+  const uint32_t now = far_read16(BiosVideo::BIOS_DATA, 0x6C) |
+                       (static_cast<uint32_t>(far_read16(BiosVideo::BIOS_DATA, 0x6E)) << 16);
+  if (now == last_tick_ || (cpu_.get(Reg::flags) & CPU_FLAG_INTERRUPT) == 0) return;
+  last_tick_ = now;
+  if (!cpu_.vector_is_ours(0x08)) {
+    cpu_.dispatch(0x08);
+  } else if (!cpu_.vector_is_ours(0x1C)) {
+    cpu_.dispatch(0x1C);
+  }
+}
+
+void ProgramRun::unsupported(uint8_t vector, uint8_t function) {
+  char line[96];
+  std::snprintf(line, sizeof line, "the program called int %02Xh function %02Xh, which this PC does not give",
+                vector, function);
+  throw Unsupported(line);
+}
+
+void ProgramRun::interrupt(uint8_t vector) {
+  update_ticks();
+  switch (vector) {
+    case 0x00:
+      throw CpuFault("divide overflow at " +
+                     cpu_.describe_code_at(cpu_.get(Reg::cs), cpu_.get(Reg::ip)));
+    case 0x08:
+    case 0x1C:
+      return;  // the timer's own stubs: nothing more to do
+    case 0x20:
+      terminate(0);
+      return;
+    case 0x21: {
+      const uint8_t function = ah();
+      if (dos_process_service(*this, function) || dos_console_service(*this, function) ||
+          dos_file_service(*this, function) || dos_system_service(*this, function)) {
+        if (function == 0x25) watch_ticks();
+        return;
+      }
+      unsupported(0x21, function);
+    }
+    case 0x22:
+      terminate(0);
+      return;
+    case 0x23:
+      terminate(0, 1);  // DOS's own Ctrl-C handler ends the program
+      return;
+    default:
+      if (bios_program_service(*this, vector)) return;
+      unsupported(vector, ah());
+  }
+}
+
+bool ProgramRun::control_c() {
+  trace("int 23h Ctrl-C", "", cpu_.vector_is_ours(0x23) ? "end" : "handler");
+  if (cpu_.vector_is_ours(0x23)) {
+    terminate(0, 1);
+    return true;
+  }
+  // The handler returns to the int 21h, which DOS then makes again.
+  cpu_.set(Reg::ip, static_cast<uint16_t>(cpu_.get(Reg::ip) - 2));
+  cpu_.dispatch(0x23);
+  return true;
+}
+
+}  // namespace emu

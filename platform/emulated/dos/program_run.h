@@ -1,0 +1,133 @@
+// A DOS program run on the emulated PC's processor. This is the board under
+// the processor: the program's int 21h and int 20h reach DOS's services
+// (dos/program_services_*.cpp), its int 10h, 11h, 12h, 16h and 1Ah the
+// BIOS's (bios/program_bios.cpp), and DOS keeps the programs started with
+// EXEC on a stack, each with its prefix, memory and handles.
+//
+// The services map the registers onto the emulated DOS that the hosted
+// system calls through the seam, so DOS's rules, its trace lines and its
+// error numbers are the same for both.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "dos/program_loader.h"
+#include "hardware/cpu.h"
+
+namespace emu {
+
+class Machine;
+
+// How a run ended: the status of the first program (its int 21h/4Ch code),
+// or 255 with the one line that says what the PC could not give it.
+struct ProgramOutcome {
+  uint8_t status = 0;
+  std::string failure;  // empty when the program ended by itself
+};
+
+class ProgramRun : public InterruptBoard {
+ public:
+  explicit ProgramRun(Machine& machine);
+  ~ProgramRun() override;
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  // Runs the program at a DOS path (with its extension) with its command
+  // tail's arguments, until it ends. A program DOS cannot load ends the run
+  // at once: status 255 and the line naming DOS's error.
+  ProgramOutcome run(const std::string& dos_path, const std::vector<std::string>& args);
+
+  void interrupt(uint8_t vector) override;
+
+  // ---- for the services
+  Machine& machine() { return machine_; }
+  Cpu& cpu() { return cpu_; }
+  uint16_t psp() const { return processes_.back().psp; }
+  // The registers' halves.
+  uint8_t ah() const { return static_cast<uint8_t>(cpu_.get(Reg::ax) >> 8); }
+  uint8_t al() const { return static_cast<uint8_t>(cpu_.get(Reg::ax)); }
+  void set_al(uint8_t value);
+  void set_ah(uint8_t value);
+  // A far pointer's bytes in the emulated memory.
+  uint8_t* at(uint16_t segment, uint16_t offset);
+  // The ASCIIZ string at segment:offset (at most 128 bytes).
+  std::string string_at(uint16_t segment, uint16_t offset);
+  // Ends a service: carry clear, or carry set with the error in AX.
+  void succeed();
+  void fail(uint16_t error);
+  void result(uint16_t error) { error ? fail(error) : succeed(); }
+  // Ends the current program with a status; the run ends with the first.
+  void terminate(uint8_t status, uint8_t kind = 0);
+  // Loads and starts a child program (EXEC): 0, or DOS's error.
+  uint16_t exec(const std::string& dos_path, const std::string& tail, uint16_t environment);
+  // Stops the run: a call this PC does not give.
+  [[noreturn]] void unsupported(uint8_t vector, uint8_t function);
+  // Ctrl-C or Ctrl-Break in the console: the program's int 23h handler, or
+  // the end of the program. Returns true when the call is not to go on.
+  bool control_c();
+  // The service's trace line, when the machine has a trace.
+  void trace(const char* service, const std::string& arguments, const std::string& result);
+
+  // The program's view of its handles: the job file table in its prefix
+  // maps them onto the emulated DOS's handles, shared by duplicates.
+  static constexpr uint8_t CLOSED = 0xFF;
+  static constexpr unsigned HANDLES = 20;
+  uint8_t* handle_table();
+  // The DOS handle behind a program's handle, or CLOSED.
+  uint8_t dos_handle(uint16_t handle);
+  // A free slot of the program's table for a DOS handle: the slot, or -1.
+  int take_slot(uint8_t dos_handle);
+  uint16_t close_handle(uint16_t handle);
+  uint16_t duplicate(uint16_t handle, int target);  // target -1 for any free slot
+  bool is_device(uint8_t dos_handle) const { return dos_handle < 5; }
+  // What the program wrote to the console (handles 1 and 2 and the console calls).
+  void console_write(uint8_t character);
+  // A key from the console; Ctrl-C handling is the caller's.
+  uint16_t console_key();
+
+  // The disk transfer area's far address.
+  uint16_t dta_segment = 0, dta_offset = 0;
+  void set_dta(uint16_t segment, uint16_t offset);
+  // The return code of the last child (4Dh): status, and how it ended in AH.
+  uint16_t child_return = 0;
+  // Seconds the program has moved the clock by (2Bh, 2Dh).
+  std::time_t clock_offset = 0;
+  // Names of open DOS handles, for the file time read (5700h).
+  std::array<std::string, HANDLES> open_names;
+  std::array<uint16_t, HANDLES> sharers{};  // program handles per DOS handle
+  // The scan code that the next console read gives after a key without a character.
+  uint8_t pending_scan = 0;
+
+  void update_ticks();
+  void tick();
+
+ private:
+  struct Process {
+    uint16_t psp;
+    uint16_t environment;
+    std::array<uint16_t, 16> saved;  // the parent's registers at its EXEC
+    uint16_t saved_dta_segment, saved_dta_offset;
+  };
+  void begin(const LoadedProgram& program);
+  void end_process(uint8_t status, uint8_t kind);
+  void watch_ticks();
+
+  Machine& machine_;
+  Cpu cpu_;
+  std::vector<Process> processes_;
+  ProgramOutcome outcome_;
+  uint32_t last_tick_ = 0;  // the tick the timer's handler last ran for
+};
+
+// The service areas; each returns false for a function it does not give.
+bool dos_console_service(ProgramRun& run, uint8_t function);
+bool dos_file_service(ProgramRun& run, uint8_t function);
+bool dos_system_service(ProgramRun& run, uint8_t function);
+bool dos_process_service(ProgramRun& run, uint8_t function);
+bool bios_program_service(ProgramRun& run, uint8_t vector);
+
+}  // namespace emu
