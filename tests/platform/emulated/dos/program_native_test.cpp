@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bios/bios_keys.h"
-#include "dos/program_run.h"
 #include "machine.h"
+#include "session/dos_program.h"
 #include "session/install_session.h"
 #include "scripted_keys.h"
 #include "support/temp_dir.h"
@@ -66,15 +66,11 @@ Installed install(const std::string& program) {
     Screens screens(machine, run.screens);
     emu::SessionRun what;
     what.observers = {&keys, &screens};
-    if (program.empty()) {
-      what.args = {"C:\\INSTALL.COM"};
-      run.status = session.run(what).status;
-    } else {
-      emu::ProgramRun dos(machine);
-      const emu::ProgramOutcome outcome = dos.run("C:\\" + program, {});
-      run.status = outcome.status;
-      run.failure = outcome.failure;
-    }
+    const emu::DosProgram dos;
+    what.args = {"C:\\" + (program.empty() ? std::string("INSTALL.COM") : program)};
+    if (!program.empty()) what.program = &dos;
+    run.status = session.run(what).status;
+    run.failure = dos.failure();
   }
   if (!program.empty()) fs::remove(c / program);
   for (const auto& entry : fs::recursive_directory_iterator(c)) {
