@@ -11,6 +11,8 @@ namespace emu {
 
 namespace {
 
+constexpr uint16_t read_fault = 30;
+
 class MemoryFile : public MediumFile {
  public:
   MemoryFile(std::shared_ptr<MemoryMedium::Node> node, std::filesystem::path where)
@@ -20,6 +22,13 @@ class MemoryFile : public MediumFile {
     const auto& data = node_->bytes;
     const uint64_t available = position < data.size() ? data.size() - position : 0;
     *done = static_cast<uint32_t>(std::min<uint64_t>(count, available));
+    for (const MemoryMedium::Unreadable& part : node_->unreadable) {
+      if (*done > 0 && position < uint64_t{part.offset} + part.length &&
+          part.offset < uint64_t{position} + *done) {
+        *done = 0;
+        return read_fault;
+      }
+    }
     if (*done > 0) std::memcpy(bytes, data.data() + position, *done);
     return 0;
   }
@@ -121,6 +130,26 @@ const std::vector<uint8_t>* MemoryMedium::file_bytes(std::string_view dos_path) 
   parts.pop_back();
   const Node* node = entry(parts, name);
   return node != nullptr && !node->is_directory ? &node->bytes : nullptr;
+}
+
+void MemoryMedium::mark_unreadable(std::string_view dos_path, Unreadable part) {
+  MediumPath parts = split(dos_path);
+  if (parts.empty()) throw std::invalid_argument("a file needs a name");
+  const std::string name = parts.back();
+  parts.pop_back();
+  Node* node = entry(parts, name);
+  if (node == nullptr || node->is_directory) throw std::invalid_argument("no such file");
+  node->unreadable.push_back(std::move(part));
+}
+
+std::vector<MemoryMedium::Unreadable> MemoryMedium::unreadable_parts(
+    std::string_view dos_path) const {
+  MediumPath parts = split(dos_path);
+  if (parts.empty()) return {};
+  const std::string name = parts.back();
+  parts.pop_back();
+  const Node* node = entry(parts, name);
+  return node != nullptr && !node->is_directory ? node->unreadable : std::vector<Unreadable>{};
 }
 
 MemoryMedium::Node* MemoryMedium::directory(const MediumPath& dir) const {

@@ -24,6 +24,17 @@ class MemoryMedium : public Medium {
   // A file's bytes by its DOS path, or nullptr.
   const std::vector<uint8_t>* file_bytes(std::string_view dos_path) const;
 
+  // A part of a file that the diskette could not give: a read that covers
+  // any byte of it fails with DOS's read fault (30), as the sector would.
+  struct Unreadable {
+    uint32_t offset = 0;
+    uint32_t length = 0;
+    std::string sector;  // which sector, as messages name it
+  };
+  void mark_unreadable(std::string_view dos_path, Unreadable part);
+  // The file's unreadable parts, in order; empty for none or no such file.
+  std::vector<Unreadable> unreadable_parts(std::string_view dos_path) const;
+
   bool write_protected() const override { return write_protected_; }
   bool set_write_protected(bool protect) override;
   bool present() override { return true; }
@@ -43,6 +54,7 @@ class MemoryMedium : public Medium {
     std::vector<uint8_t> bytes;
     std::time_t modified = 0;
     uint8_t attributes = 0;
+    std::vector<Unreadable> unreadable;
     std::map<std::string, std::shared_ptr<Node>> children;  // by DOS name, in order
     std::vector<std::string> names;                          // the same names, for list()
     bool names_stale = false;
