@@ -12,6 +12,7 @@
 #include "dos/dos_names.h"
 #include "media/fat/disk_image_geometry.h"
 #include "media/fat/disk_image_tools.h"
+#include "media/fat/diskette_reader.h"
 #include "platform/pc.h"
 
 namespace emu {
@@ -75,8 +76,9 @@ std::optional<FloppyGeometry> early_geometry(const Bytes& image) {
 // The FAT file system of a whole image in memory.
 class FatReader {
  public:
-  FatReader(std::span<const uint8_t> image, const FloppyGeometry& g)
-      : image_(image), g_(g) {
+  FatReader(std::span<const uint8_t> image, const FloppyGeometry& g,
+            const UnreadableSectors* unreadable = nullptr)
+      : image_(image), g_(g), unreadable_(unreadable) {
     root_ = g.root_offset();
     const uint32_t root_bytes = g.root_entries * 32;
     data_ = root_ + (root_bytes + g.bytes_per_sector - 1) / g.bytes_per_sector * g.bytes_per_sector;
@@ -89,6 +91,9 @@ class FatReader {
 
   void read_into(MemoryMedium& medium) {
     Bytes root(image_.begin() + root_, image_.begin() + root_ + g_.root_entries * 32);
+    if (auto bad = first_unreadable(root_, data_ - root_)) {
+      throw Damaged("the root directory's " + unreadable_->name(*bad) + " cannot be read");
+    }
     read_directory(medium, root, "", 0);
   }
 
@@ -97,8 +102,23 @@ class FatReader {
   bool is_end(uint32_t value) const { return value >= (fat16_ ? 0xFFF8U : 0xFF8U); }
   bool is_bad(uint32_t value) const { return value == (fat16_ ? 0xFFF7U : 0xFF7U); }
 
-  // The bytes of a cluster chain, each cluster used by one entry only.
-  Bytes chain(uint32_t start, const std::string& path) {
+  // The first unreadable sector of a byte range of the volume.
+  std::optional<uint32_t> first_unreadable(uint64_t at, uint64_t count) const {
+    if (unreadable_ == nullptr) return std::nullopt;
+    const uint32_t size = g_.bytes_per_sector;
+    for (uint64_t sector = at / size; sector < (at + count + size - 1) / size; ++sector) {
+      if (sector < unreadable_->sectors.size() && unreadable_->sectors[sector]) {
+        return static_cast<uint32_t>(sector);
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The bytes of a cluster chain, each cluster used by one entry only. A
+  // file's unreadable sectors go to lost; a directory (lost null) must have
+  // none.
+  Bytes chain(uint32_t start, const std::string& path,
+              std::vector<MemoryMedium::Unreadable>* lost = nullptr) {
     Bytes bytes;
     for (uint32_t cluster = start;;) {
       if (cluster < 2 || cluster > last_cluster_) {
@@ -109,7 +129,18 @@ class FatReader {
         throw Damaged(path + ": cluster " + std::to_string(cluster) +
                       " belongs to another entry as well");
       }
-      const auto at = image_.begin() + data_ + (cluster - 2) * g_.cluster_bytes();
+      const uint64_t offset = data_ + uint64_t{cluster - 2} * g_.cluster_bytes();
+      for (uint32_t i = 0; i < g_.sectors_per_cluster; ++i) {
+        const auto bad = first_unreadable(offset + uint64_t{i} * g_.bytes_per_sector, 1);
+        if (!bad) continue;
+        if (lost == nullptr) {
+          throw Damaged(path + ": the directory's " + unreadable_->name(*bad) +
+                        " cannot be read");
+        }
+        lost->push_back({static_cast<uint32_t>(bytes.size() + i * g_.bytes_per_sector),
+                         g_.bytes_per_sector, unreadable_->name(*bad)});
+      }
+      const auto at = image_.begin() + offset;
       bytes.insert(bytes.end(), at, at + g_.cluster_bytes());
       const uint32_t following = next(cluster);
       if (is_end(following)) return bytes;
@@ -197,12 +228,13 @@ class FatReader {
         continue;
       }
       Bytes bytes;
+      std::vector<MemoryMedium::Unreadable> lost;
       if (size > 0 && start < 2) {
         throw Damaged(path + ": the directory says " + std::to_string(size) +
                       " bytes, but gives the file no clusters (start cluster " +
                       std::to_string(start) + ")");
       }
-      if (start != 0) bytes = chain(start, path);
+      if (start != 0) bytes = chain(start, path, &lost);
       if (bytes.size() < size) {
         throw Damaged(path + ": the directory says " + std::to_string(size) +
                       " bytes, its clusters hold " + std::to_string(bytes.size()));
@@ -213,11 +245,15 @@ class FatReader {
       }
       bytes.resize(size);
       medium.put_file(path, std::move(bytes), when, kept);
+      for (MemoryMedium::Unreadable& part : lost) {
+        if (part.offset < size) medium.mark_unreadable(path, std::move(part));
+      }
     }
   }
 
   std::span<const uint8_t> image_;
   FloppyGeometry g_;
+  const UnreadableSectors* unreadable_;
   size_t root_ = 0;
   size_t data_ = 0;
   uint32_t last_cluster_ = 0;
@@ -255,9 +291,9 @@ std::string checker_findings(const fs::path& image) {
 }  // namespace
 
 std::string read_fat_volume(std::span<const uint8_t> volume, const FloppyGeometry& geometry,
-                            MemoryMedium& medium) {
+                            MemoryMedium& medium, const UnreadableSectors* unreadable) {
   try {
-    FatReader(volume, geometry).read_into(medium);
+    FatReader(volume, geometry, unreadable).read_into(medium);
   } catch (const Damaged& damage) {
     return damage.what();
   }
@@ -268,10 +304,11 @@ std::string fat_checker_findings(const fs::path& volume) { return checker_findin
 
 bool is_image_medium(const fs::path& medium) {
   std::error_code error;
-  return fs::is_regular_file(medium, error);
+  return fs::is_regular_file(medium, error) || fs::is_block_file(medium, error);
 }
 
 std::shared_ptr<MemoryMedium> read_image(const fs::path& image) {
+  if (auto diskette = read_sector_diskette(image)) return diskette;
   const fs::path absolute = fs::absolute(image);
   auto refuse = [&](const std::string& problem) {
     return DiskImageError(absolute.string() + ": " + problem);
