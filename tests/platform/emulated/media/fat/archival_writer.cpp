@@ -1,6 +1,7 @@
 #include "archival_writer.h"
 
 #include <algorithm>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -64,6 +65,12 @@ ArchivalLayout layout_of_kb(unsigned kb) {
     case 1440: return {80, 2, 18};
   }
   throw std::invalid_argument("no diskette of " + std::to_string(kb) + " KB");
+}
+
+void write_bytes_to(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 uint16_t tele_disk_crc(const uint8_t* bytes, size_t count) {

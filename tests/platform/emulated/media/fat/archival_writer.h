@@ -31,6 +31,9 @@ std::vector<uint8_t> image_disk_file(const std::vector<uint8_t>& raw, const Arch
 std::vector<uint8_t> tele_disk_file(const std::vector<uint8_t>& raw, const ArchivalLayout& layout,
                                     const ArchivalOptions& options = {});
 
+// Writes the bytes to a new file (or over one).
+void write_bytes_to(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+
 // The CRC of TeleDisk headers: polynomial A097h, from 0.
 uint16_t tele_disk_crc(const uint8_t* bytes, size_t count);
 
