@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "media/fat/disk_image.h"
+#include "media/fat/diskette_source.h"
 #include "media/host/host_folder.h"
 #include "dos/dos_names.h"
 #include "machine.h"
@@ -52,6 +53,11 @@ DosFiles::DosFiles(Machine& machine)
     : machine_(machine), current_drive_(machine.config().current_drive), dta_(default_dta_.data()) {
   for (const auto& [letter, roots] : machine.config().drives) {
     Drive& d = drives_[upper_letter(letter)];
+    if (roots.size() == 1 && is_image_medium(roots[0])) {
+      d.source = std::make_shared<DisketteSource>(roots[0]);
+      d.media.push_back(d.source->medium());
+      continue;
+    }
     for (const auto& root : roots) {
       if (is_image_medium(root)) {  // read out once, when it goes into the drive
         d.media.push_back(read_image(root));
@@ -107,6 +113,18 @@ void DosFiles::insert_next_medium(char letter) {
   d->changed = true;
   d->directory.clear();  // a new diskette starts at its root
   machine_.observers.medium_changed(upper_letter(letter), d->current);
+}
+
+void DosFiles::reread_if_changed(char letter, Drive& d) {
+  if (!d.source || d.scans == 0 || !d.source->reread_if_changed()) return;
+  d.media[0] = d.source->medium();
+  d.directory.clear();
+  machine_.observers.medium_changed(upper_letter(letter), 0);
+}
+
+std::string DosFiles::drive_contents(char letter) const {
+  const Drive* d = drive(letter);
+  return d != nullptr && d->source ? d->source->contents() : "";
 }
 
 size_t DosFiles::current_medium(char letter) const {

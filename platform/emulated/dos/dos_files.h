@@ -17,6 +17,7 @@
 namespace emu {
 
 class Machine;
+class DisketteSource;
 
 // A DOS path resolved onto the host.
 struct ResolvedPath {
@@ -79,6 +80,9 @@ class DosFiles {
   // diskette image (a medium given as a file) is always write-protected.
   void set_write_protected(char drive, size_t medium, bool protect);
   Medium& medium(char drive, size_t index);
+  // What is in a drive given one image file or diskette drive, which is read
+  // again when it changes; empty for other drives.
+  std::string drive_contents(char drive) const;
   // Where a DOS path leads, by the services' own rules: 0, or DOS's error.
   uint16_t resolve(std::string_view dos_path, PathUse use, ResolvedPath* out) const;
   unsigned open_file_count() const;
@@ -90,6 +94,7 @@ class DosFiles {
     std::vector<std::string> directory;  // current directory, DOS names from the root
     unsigned scans = 0;                  // find-first calls so far
     bool changed = false;                // a medium was inserted since the last scan
+    std::shared_ptr<DisketteSource> source;  // the one path of its diskettes, if so
   };
   struct Handle {
     enum class Kind { free, device, file } kind = Kind::free;
@@ -111,6 +116,9 @@ class DosFiles {
   Drive* drive(char letter);
   Medium* medium_of(char letter) const;
   static bool moves_on_at_next_scan(const Drive& drive);
+  // A scan after the first reads a drive's one path again if it changed:
+  // the user answered a prompt for a diskette and may have changed it.
+  void reread_if_changed(char letter, Drive& drive);
   bool write_protected(char letter) const;
   uint16_t fill_transfer_area(uint32_t start);
   Handle* file_handle(uint16_t handle);

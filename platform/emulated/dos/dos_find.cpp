@@ -74,6 +74,7 @@ uint16_t DosFiles::find_first(const char* pattern, uint16_t attributes) {
     // A drive with several media is given its next one for every scan
     // after the first, as if the user changed the diskette, unless a
     // medium was inserted since the last scan (the user did change it).
+    reread_if_changed(letter, *d);
     if (moves_on_at_next_scan(*d)) insert_next_medium(letter);
     ++d->scans;
     d->changed = false;
