@@ -17,6 +17,11 @@ std::string compose(const std::vector<DriveNames>& drives, char hot_key_drive) {
   for (const DriveNames& shown : drives) {
     const DisketteDrive& drive = *shown.drive;
     if (!line.empty()) line += "   ";
+    if (!drive.holds.empty()) {
+      line += std::string(1, drive.letter) + ": " + drive.media[drive.current].filename().string() +
+              " holds " + drive.holds;
+      continue;
+    }
     line += std::string(1, drive.letter) + ": diskette " + std::to_string(drive.current + 1) +
             " of " + std::to_string(drive.media.size()) + " (" + shown.names[drive.current] + ")";
     if (drive.next_read) line += ", " + shown.names[*drive.next_read] + " at the next read";

@@ -18,6 +18,9 @@ struct DisketteDrive {
   // The medium that the drive moves on to at the installer's next read of
   // it, if it does.
   std::optional<std::size_t> next_read = std::nullopt;
+  // For a drive given one path that is read again when it changes: what it
+  // holds now ("5 entries, read at 18:03:12", "no diskette").
+  std::string holds = {};
 };
 
 // At most width characters: names that make it longer are shortened

@@ -54,8 +54,9 @@ std::string TerminalFrontEnd::status() const {
     if (letter == 'A' || letter == 'B') {
       const size_t current = machine_.files.current_medium(letter);
       const size_t next = machine_.files.medium_at_next_scan(letter);
-      drives.push_back(
-          {letter, media, current, next != current ? std::optional(next) : std::nullopt});
+      drives.push_back({letter, media, current,
+                        next != current ? std::optional(next) : std::nullopt,
+                        machine_.files.drive_contents(letter)});
     }
   }
   return status_line(drives, hot_key_drive_);
