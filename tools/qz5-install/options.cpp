@@ -105,11 +105,12 @@ std::filesystem::path existing_hard_disk(const std::string& medium) {
   return std::filesystem::absolute(medium);
 }
 
-// A diskette: a host directory, or a floppy image file.
+// A diskette: a host directory, a floppy image file, or a diskette drive.
 std::filesystem::path existing_medium(const std::string& medium) {
   std::error_code error;
   if (!std::filesystem::is_directory(medium, error) &&
-      !std::filesystem::is_regular_file(medium, error)) {
+      !std::filesystem::is_regular_file(medium, error) &&
+      !std::filesystem::is_block_file(medium, error)) {
     throw OptionsError("neither a directory nor a diskette image: " + medium);
   }
   return std::filesystem::absolute(medium);
