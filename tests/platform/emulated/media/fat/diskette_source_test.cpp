@@ -6,11 +6,11 @@
 #include <iterator>
 
 #include "archival_writer.h"
-#include "dos/install_entry.h"
 #include "image_support.h"
 #include "key_script.h"
 #include "media/fat/diskette_source.h"
 #include "scripted_keys.h"
+#include "session/install_session.h"
 
 namespace qz5test {
 namespace {
@@ -120,20 +120,17 @@ TEST(DisketteSource, TheInstallerTakesTheSecondDisketteFromTheSamePath) {
   config.drives['A'] = {drive};
   config.drives['C'] = {c.path()};
   config.current_drive = 'C';
-  emu::Machine machine(config);
-  machine.program.set_echo(false);
+  emu::InstallSession session(config);
+  session.machine().program.set_echo(false);
   ChangeAtPrompt change(c / "QZ5" / "ONE.TXT", drive, dir / "two.imd");
   // The source drive, the destination, a key at each diskette's prompt, and
   // one more for the wait the unreadable file leads the installer into.
   frontend::ScriptedKeys keys(frontend::parse_key_script("<Enter><Enter>xxx"));
-  machine.observers.add(&change);
-  machine.observers.add(&keys);
-  machine.program.set_chain_handler([](const emu::ChainRequest&) -> uint16_t {
-    throw emu::ProgramChained{};
-  });
-  emu::run_install_entry({"INSTALL"});
-  machine.observers.remove(&keys);
-  machine.observers.remove(&change);
+  emu::SessionRun run;
+  run.args = {"INSTALL"};
+  run.observers = {&change, &keys};
+  run.chain = [](const emu::ChainRequest&) -> uint16_t { throw emu::ProgramChained{}; };
+  session.run(run);
 
   EXPECT_TRUE(change.changed());
   EXPECT_EQ(file_bytes(c / "QZ5" / "ONE.TXT"), Bytes(700, '1'));
