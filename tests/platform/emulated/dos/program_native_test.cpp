@@ -13,10 +13,10 @@
 #include "machine.h"
 #include "session/dos_program.h"
 #include "session/install_session.h"
-#include "scripted_keys.h"
 #include "support/temp_dir.h"
 
 #if defined(QZ5_NATIVE_PROGRAMS) && defined(QZ5_DEMO_DIR)
+#include "scripted_keys.h"
 
 namespace {
 
