@@ -69,11 +69,15 @@ void MessageRowWatch::count(const std::string& text) {
   std::string name;
   if (!(name = after(TEXT_COPYING)).empty()) {
     installed_.insert(name);
+    ++started_;
+    packed_ = false;
   } else if (!(name = after(TEXT_UNPACKING)).empty() && name.back() == ')' &&
              name.find(" (") != std::string::npos) {
     const size_t open = name.rfind(" (");
     name = name.substr(open + 2, name.size() - open - 3);
     installed_.insert(name);
+    ++started_;
+    packed_ = true;
   } else if (!(name = after(TEXT_UNABLE_TO_INSTALL)).empty() && name.back() == '!') {
     name.pop_back();
     if (name == installing_) installed_.erase(name);

@@ -24,6 +24,11 @@ class MessageRowWatch {
   // The files the installer went on to copy or unpack and did not then
   // name as not installed.
   size_t files_installed() const { return installed_.size(); }
+  // Files started so far, and whether the last one started was packed; the
+  // name of the one being installed, empty once another message shows.
+  uint64_t files_started() const { return started_; }
+  bool last_started_packed() const { return packed_; }
+  const std::string& installing() const { return installing_; }
 
   // Reads the row again; the slot routine calls it after each write there.
   void note();
@@ -35,6 +40,8 @@ class MessageRowWatch {
   std::string last_;
   std::set<std::string> installed_;  // by the name they are installed under
   std::string installing_;           // the name of the file being installed, if any
+  uint64_t started_ = 0;
+  bool packed_ = false;
 };
 
 }  // namespace launcher

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chain.h"
+#include "cut_file.h"
 #include "fast_codec/fast_codec.h"
 #include "headless_front_end.h"
 #include "installer/install_state.h"
@@ -127,6 +128,7 @@ Closing run_on(emu::InstallSession& session, const Options& options) {
     return host_chain(emu::reachable_program(machine, request));
   };
   const MessageRowWatch message_row(machine.video);
+  const CutFileWatch cut_file(machine, message_row);
   emu::InstallEnd end;
   try {
     end = session.run(run);

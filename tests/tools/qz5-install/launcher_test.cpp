@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 
 #include "image_support.h"
 #include "waiting_installer.h"
@@ -91,6 +94,99 @@ TEST(Launcher, EndingSignalsLeaveNothingOfTheImagesBehind) {
     EXPECT_EQ(temp.left_behind(), 0u);
     EXPECT_TRUE(fs::is_empty(temp.dir()));
   }
+}
+
+// qz5-install started headless, its standard error into a file.
+pid_t start_headless(const std::vector<std::string>& args, const fs::path& err) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 2);
+    std::vector<std::string> argv = {QZ5_INSTALL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& arg : argv) pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    execv(pointers[0], pointers.data());
+    _exit(127);
+  }
+  return child;
+}
+
+// Stops the run while it writes the file (false when it got past it), and
+// sends the signal.
+bool signal_while_writing(pid_t pid, const fs::path& file, uintmax_t whole, int signal_number) {
+  std::error_code error;
+  while (fs::file_size(file, error) == 0 || error) {
+    if (waitpid(pid, nullptr, WNOHANG) != 0) return false;
+    usleep(200);
+  }
+  kill(pid, SIGSTOP);
+  const bool cut = fs::file_size(file, error) < whole;
+  kill(pid, signal_number);
+  kill(pid, SIGCONT);
+  return cut;
+}
+
+// A signal during an expansion leaves the file cut short where DOS wrote it
+// in place; the one closing line names it.
+TEST(Launcher, ASignalDuringAnExpansionNamesTheFileItCut) {
+  constexpr uintmax_t kWhole = 200'000'000;
+  TempDir dir;
+  fs::create_directories(dir / "a");
+  fs::create_directories(dir / "source");
+  {
+    std::ofstream big(dir / "source" / "BIG.BIN", std::ios::binary);
+    big.seekp(kWhole - 1);
+    big.put(0);
+  }
+  ASSERT_EQ(run_pack({"pack", (dir / "source" / "BIG.BIN").string(), (dir / "a" / "BIG.BI_").string()})
+                .status,
+            0);
+  const fs::path cut = dir / "c" / "QZ5" / "BIG.BIN";
+  const std::string said =
+      "qz5-install: ended by a signal while C:\\QZ5\\BIG.BIN was being written; it is left cut "
+      "short there\n";
+  const std::vector<std::string> drives = {"--diskette", "A=" + (dir / "a").string(), "--drive",
+                                           "C=" + (dir / "c").string()};
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(signal_number);
+    bool cut_short = false;
+    for (int attempt = 0; attempt < 5 && !cut_short; ++attempt) {
+      fs::remove_all(dir / "c");
+      fs::create_directories(dir / "c");
+      std::vector<std::string> args = drives;
+      args.insert(args.end(), {"--keys", "<Enter><Enter>x"});
+      const pid_t pid = start_headless(args, dir / "err");
+      cut_short = signal_while_writing(pid, cut, kWhole, signal_number);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      if (!cut_short) continue;
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+      const Bytes err = read_file(dir / "err");
+      EXPECT_EQ(std::string(err.begin(), err.end()), said);
+      EXPECT_LT(fs::file_size(cut), kWhole);
+    }
+    EXPECT_TRUE(cut_short) << "every run got past the expansion first";
+  }
+  // On the terminal: the line shows once the terminal is given back.
+  bool cut_short = false;
+  for (int attempt = 0; attempt < 5 && !cut_short; ++attempt) {
+    fs::remove_all(dir / "c");
+    fs::create_directories(dir / "c");
+    WaitingInstaller installer(drives);
+    ASSERT_TRUE(installer.shows("Source"));
+    installer.type("\r\r");
+    ASSERT_TRUE(installer.shows("hit a key"));
+    installer.type(" ");
+    cut_short = signal_while_writing(installer.pid(), cut, kWhole, SIGTERM);
+    const int status = installer.wait_status();
+    if (!cut_short) continue;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_NE(installer.output().find("ended by a signal while C:\\QZ5\\BIG.BIN was being written"),
+              std::string::npos);
+  }
+  EXPECT_TRUE(cut_short) << "every run on the terminal got past the expansion first";
 }
 
 TEST(Launcher, TraceWritesTheCallsOfARun) {

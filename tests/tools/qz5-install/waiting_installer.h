@@ -53,10 +53,13 @@ class WaitingInstaller {
   }
   void type(const std::string& keys) { EXPECT_EQ(write(terminal_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
   pid_t pid() const { return pid_; }
+  // All the terminal showed so far.
+  const std::string& output() const { return output_; }
   // Reads what is left, then the way the program ended.
   int wait_status() {
     char chunk[4096];
-    while (read(terminal_, chunk, sizeof chunk) > 0) {
+    for (ssize_t n; (n = read(terminal_, chunk, sizeof chunk)) > 0;) {
+      output_.append(chunk, static_cast<size_t>(n));
     }
     int status = 0;
     waitpid(pid_, &status, 0);
