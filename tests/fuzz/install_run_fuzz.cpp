@@ -343,14 +343,10 @@ struct RunResult {
 // blanks trimmed: columns are characters, not bytes.
 std::string message_row(const std::vector<std::string>& screen) {
   const std::string& text = screen.at(21);
+  const std::vector<std::string_view> characters = emu::utf8_characters(text);
   std::string span;
-  int column = 0;
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    ++column;
-    if (column >= 3 && column <= 78) span += text.substr(i, length);
-    i += length;
+  for (size_t column = 3; column <= 78 && column <= characters.size(); ++column) {
+    span += characters[column - 1];
   }
   const size_t first = span.find_first_not_of(' ');
   if (first == std::string::npos) return "";

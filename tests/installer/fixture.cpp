@@ -8,9 +8,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "bios/cp437.h"
 #include "codec/lzw.h"
 #include "dosfile/channel.h"
 #include "key_script.h"
+#include "scripted_keys.h"
 
 namespace qz5test {
 
@@ -114,31 +116,30 @@ void place_files(const std::vector<std::pair<fs::path, const std::vector<DiskFil
   }
 }
 
-// Hands the installer one key each time it asks, and keeps the screen as it
-// stood at that moment.
-class ScriptedKeys : public emu::MachineObserver {
+// Keeps the screen as it stood each time the installer asked for a key (once
+// per key), and lets the key script's own observer hand the keys in.
+class ScreenRecorder : public emu::MachineObserver {
  public:
-  ScriptedKeys(emu::Machine& machine, std::vector<uint16_t> keys, RunResult& result)
-      : machine_(machine), keys_(std::move(keys)), result_(result) {}
+  ScreenRecorder(emu::Machine& machine, std::vector<uint16_t> keys, RunResult& result)
+      : machine_(machine), total_(keys.size()), keys_(std::move(keys)), result_(result) {}
 
-  size_t keys_left() const { return keys_.size() - next_; }
+  size_t keys_left() const { return keys_.remaining(); }
 
-  bool supply_keys(emu::BiosKeyboard& keyboard, bool) override {
-    if (recorded_for_ != next_) {
-      recorded_for_ = next_;
+  bool supply_keys(emu::BiosKeyboard& keyboard, bool wait) override {
+    const size_t next = total_ - keys_.remaining();
+    if (recorded_for_ != next) {
+      recorded_for_ = next;
       result_.screens.push_back(machine_.video.screen_text());
       result_.screen_attrs.push_back(machine_.video.screen_attrs());
     }
-    if (next_ == keys_.size()) return false;
-    keyboard.push(keys_[next_++]);
-    return true;
+    return keys_.supply_keys(keyboard, wait);
   }
 
  private:
   emu::Machine& machine_;
-  std::vector<uint16_t> keys_;
+  size_t total_;
+  frontend::ScriptedKeys keys_;
   RunResult& result_;
-  size_t next_ = 0;
   size_t recorded_for_ = SIZE_MAX;
 };
 
@@ -176,21 +177,11 @@ Bytes noise_bytes(size_t count, uint32_t seed) {
 std::string screen_span(const std::vector<std::string>& screen, int row, int from, int to) {
   // Rows are UTF-8; the frame characters take several bytes, so count
   // characters, not bytes.
-  const std::string& text = screen.at(static_cast<size_t>(row - 1));
+  const std::vector<std::string_view> characters =
+      emu::utf8_characters(screen.at(static_cast<size_t>(row - 1)));
   std::string span;
-  int column = 0;
-  for (size_t i = 0; i < text.size();) {
-    size_t length = 1;
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead >= 0xF0)
-      length = 4;
-    else if (lead >= 0xE0)
-      length = 3;
-    else if (lead >= 0xC0)
-      length = 2;
-    ++column;
-    if (column >= from && column <= to) span += text.substr(i, length);
-    i += length;
+  for (int column = from; column <= to && column <= static_cast<int>(characters.size()); ++column) {
+    span += characters[static_cast<size_t>(column - 1)];
   }
   const size_t first = span.find_first_not_of(' ');
   if (first == std::string::npos) return "";
@@ -244,7 +235,7 @@ std::string InstallerPc::diskette_snapshot() const {
 RunResult InstallerPc::run(const std::vector<std::string>& args, const std::string& keys,
                            std::function<uint16_t(const emu::ChainRequest&)> chain_handler) {
   RunResult result;
-  ScriptedKeys source(machine(), frontend::parse_key_script(keys), result);
+  ScreenRecorder source(machine(), frontend::parse_key_script(keys), result);
   emu::SessionRun run;
   run.args = {"INSTALL"};
   run.args.insert(run.args.end(), args.begin(), args.end());

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bios/cp437.h"
 #include "fixture.h"
 #include "installer/install.h"
 
@@ -17,15 +18,8 @@ class Row {
  public:
   Row() : cells_(80, " ") {}
   Row& put(int column, const std::string& text) {
-    for (size_t i = 0; i < text.size();) {
-      size_t length = 1;
-      const auto lead = static_cast<unsigned char>(text[i]);
-      if (lead >= 0xE0)
-        length = 3;
-      else if (lead >= 0xC0)
-        length = 2;
-      cells_.at(static_cast<size_t>(column++ - 1)) = text.substr(i, length);
-      i += length;
+    for (const std::string_view character : emu::utf8_characters(text)) {
+      cells_.at(static_cast<size_t>(column++ - 1)) = std::string(character);
     }
     return *this;
   }

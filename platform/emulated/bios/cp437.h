@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace emu {
 
@@ -20,5 +21,10 @@ void append_utf8(std::string& text, char32_t code_point);
 
 // CP437 bytes as a UTF-8 text.
 std::string cp437_to_utf8(std::string_view bytes);
+
+// The characters of a UTF-8 text such as the screen's rows, each as its
+// bytes, by the length its lead byte gives (the text is taken as well
+// formed: a stray continuation byte is a character of its own).
+std::vector<std::string_view> utf8_characters(std::string_view text);
 
 }  // namespace emu
