@@ -1,6 +1,7 @@
 // A front end: what shows the machine to a person or a file and gives it
-// its keys. It hears the machine as one of its observers; the launcher
-// ends it before a program that follows takes over.
+// its keys. It hears the machine as one of its observers; the install
+// session ends it when the run ends and before a program that follows
+// takes over.
 #pragma once
 
 #include "observer.h"

@@ -31,10 +31,12 @@ struct MachineConfig {
   unsigned conventional_kb = 640;  // top of conventional memory
   // Drive letter (capital) to its media, each a host path. A hard disk has
   // one medium; a diskette drive may have several, inserted in order. A
-  // host directory is a folder medium; a file, a diskette image.
+  // host directory is a folder medium; a file, a diskette image (an install
+  // session opens a hard disk's file as a hard-disk image first).
   std::map<char, std::vector<std::filesystem::path>> drives;
-  // Drives given as media ready made (a MemoryMedium, for tests and
-  // fuzzers); a letter is in drives or here, not both.
+  // Drives given as media ready made (hard-disk images the session opened,
+  // memory media for tests and fuzzers); a letter is in drives or here, not
+  // both.
   std::map<char, std::vector<std::shared_ptr<Medium>>> media;
   char current_drive = 'C';
   std::vector<std::string> environment;  // NAME=value entries

@@ -1,6 +1,7 @@
-// qz5-install with images in drive A:: an installation that ends in the
-// setup program leaves no read-out behind, and a damaged image is named
-// before the installer starts.
+// qz5-install as a process: an installation that ends in the setup
+// program leaves nothing in the temporary folder, a damaged image is named
+// before the installer starts, a signal ends the run its own way and names
+// a file it cut, and the trace holds the calls of a run.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
