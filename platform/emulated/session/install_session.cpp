@@ -15,14 +15,18 @@ std::unique_ptr<Machine> built_machine(MachineConfig config) {
   }
 }
 
-// Ends the front end however the run leaves, and forgets it.
-struct FrontEndEnding {
-  FrontEnd*& front_end;
-  ~FrontEndEnding() {
-    if (front_end != nullptr) front_end->end();
-    front_end = nullptr;
+// Ends the front end and forgets it. Its own failure (a screen file that
+// cannot be written) is the run's, unless the run failed already.
+void end_front_end(FrontEnd*& front_end, bool run_failed) {
+  FrontEnd* ending = front_end;
+  front_end = nullptr;
+  if (ending == nullptr) return;
+  if (!run_failed) return ending->end();
+  try {
+    ending->end();
+  } catch (...) {  // the run's own failure is the one to tell
   }
-};
+}
 
 }  // namespace
 
@@ -67,10 +71,13 @@ InstallEnd InstallSession::run(const SessionRun& run) {
   }
   front_end_ = run.front_end;
   InstallEnd end;
-  {
-    const FrontEndEnding ending{front_end_};
+  try {
     end = run_program(run);
+  } catch (...) {
+    end_front_end(front_end_, true);
+    throw;
   }
+  end_front_end(front_end_, false);
   if (end.how != InstallEnd::How::keys_ran_out) commit_media(*machine_);
   return end;
 }

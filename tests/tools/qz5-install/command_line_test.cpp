@@ -126,19 +126,27 @@ TEST(CommandLine, AStandardOutputThatTakesNothingIsAnError) {
   }
 }
 
-// A trace cut by a file-size limit: qz5-install is not ended by the
-// signal, and its one closing line says first that the trace is cut.
-TEST(CommandLine, ATraceThatCannotBeWrittenFailsTheRun) {
+// A trace or screen file cut by a file-size limit: qz5-install is not
+// ended by the signal, and its one closing line says first what was cut.
+TEST(CommandLine, AFileTheUserAskedForThatCannotBeWrittenFailsTheRun) {
   qz5test::TempDir dir;
-  const std::string trace = (dir / "trace.txt").string();
-  const ProgramRun result = run({"--keys", "<Esc>", "--trace", trace}, "ulimit -f 1;");
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.output.rfind("qz5-install: cannot write the trace file " + trace +
-                                    ": File too large; installed no files; no setup program",
-                                0),
-            0u)
-      << result.output;
-  EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;
+  const std::string trace = (dir / "trace.txt").string(), screen = (dir / "screen.txt").string();
+  const struct {
+    const char* option;
+    std::string file;
+    std::string said;
+  } cases[] = {
+      {"--trace", trace,
+       "qz5-install: cannot write the trace file " + trace +
+           ": File too large; installed no files; no setup program"},
+      {"--screen", screen, "qz5-install: writing the screen file " + screen + " failed"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun result = run({"--keys", "<Esc>", c.option, c.file}, "ulimit -f 1;");
+    EXPECT_EQ(result.status, 1) << c.option;
+    EXPECT_EQ(result.output.rfind(c.said, 0), 0u) << result.output;
+    EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;
+  }
 }
 
 TEST(CommandLine, MemoryInRangeIsTaken) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,23 @@ struct Log {
 
 class LoggedFrontEnd : public emu::FrontEnd {
  public:
-  explicit LoggedFrontEnd(Log& log) : log_(log) {}
-  void end() override { log_.events.push_back("front end ended"); }
+  explicit LoggedFrontEnd(Log& log, bool fails = false) : log_(log), fails_(fails) {}
+  void end() override {
+    log_.events.push_back("front end ended");
+    if (fails_) throw std::runtime_error("the screen file cannot be written");
+  }
 
  private:
   Log& log_;
+  bool fails_;
+};
+
+// A what-runs that fails as the host fails under it.
+class Fails : public emu::Runnable {
+ public:
+  int run(emu::Machine&, const std::vector<std::string>&) const override {
+    throw std::runtime_error("the run failed");
+  }
 };
 
 emu::SessionRun plain(std::vector<std::string> args) {
@@ -165,4 +178,29 @@ TEST_F(InstallSessionTest, EndsTheFrontEndBeforeAChainAndLetsTheObserversGo) {
   EXPECT_EQ(log.events.back(), "front end ended");  // ended again as the run ends: it ignores that
   // The observer that would type Esc for ever is gone: no key comes.
   EXPECT_EQ(session->run(plain({"INSTALL"})).how, How::keys_ran_out);
+}
+
+// A front end that fails as it ends fails the run; when the run failed
+// already, that failure is the one told.
+TEST_F(InstallSessionTest, TellsTheFirstFailureOfTheRunOrItsFrontEnd) {
+  const Returns returns(0);
+  const Fails fails;
+  const struct {
+    const emu::Runnable* program;
+    const char* told;
+  } cases[] = {{&returns, "the screen file cannot be written"}, {&fails, "the run failed"}};
+  for (const auto& c : cases) {
+    Log log;
+    LoggedFrontEnd front_end(log, true);
+    emu::SessionRun run = plain({"C:\\OTHER.COM", "GO"});
+    run.front_end = &front_end;
+    run.program = c.program;
+    try {
+      session->run(run);
+      ADD_FAILURE() << "no failure for " << c.told;
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), c.told);
+    }
+    EXPECT_EQ(log.events, std::vector<std::string>{"front end ended"});
+  }
 }
