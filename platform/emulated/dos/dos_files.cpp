@@ -4,11 +4,11 @@
 #include <stdexcept>
 #include <utility>
 
-#include "media/fat/disk_image.h"
-#include "media/fat/diskette_source.h"
-#include "media/host/host_folder.h"
 #include "dos/dos_names.h"
 #include "machine.h"
+#include "media/fat/disk_image.h"
+#include "media/fat/diskette_source.h"
+#include "media/open_medium.h"
 #include "platform/pc.h"
 
 namespace emu {
@@ -51,20 +51,23 @@ bool step(std::vector<std::string>& parts, std::string_view part) {
 
 DosFiles::DosFiles(Machine& machine)
     : machine_(machine), current_drive_(machine.config().current_drive), dta_(default_dta_.data()) {
+  // A diskette drive given one image (or a diskette drive) reads it again
+  // when it changes; every other drive's media are opened as given.
+  std::map<char, std::vector<fs::path>> paths;
+  std::map<char, fs::path> sources;
   for (const auto& [letter, roots] : machine.config().drives) {
-    Drive& d = drives_[upper_letter(letter)];
-    if (roots.size() == 1 && is_image_medium(roots[0])) {
-      d.source = std::make_shared<DisketteSource>(roots[0]);
-      d.media.push_back(d.source->medium());
-      continue;
+    const char upper = upper_letter(letter);
+    if (upper < 'C' && roots.size() == 1 && is_image_medium(roots[0])) {
+      sources[upper] = roots[0];
+    } else {
+      paths[upper] = roots;
     }
-    for (const auto& root : roots) {
-      if (is_image_medium(root)) {  // read out once, when it goes into the drive
-        d.media.push_back(read_image(root));
-      } else {
-        d.media.push_back(std::make_shared<HostFolder>(root));
-      }
-    }
+  }
+  for (auto& [letter, media] : open_media(paths)) drives_[letter].media = std::move(media);
+  for (const auto& [letter, path] : sources) {
+    Drive& d = drives_[letter];
+    d.source = std::make_shared<DisketteSource>(path);
+    d.media.push_back(d.source->medium());
   }
   for (const auto& [letter, media] : machine.config().media) {
     Drive& d = drives_[upper_letter(letter)];
@@ -78,6 +81,18 @@ DosFiles::DosFiles(Machine& machine)
 }
 
 DosFiles::~DosFiles() = default;
+
+void DosFiles::ready_media() {
+  for (auto& [letter, d] : drives_) {
+    for (const auto& medium : d.media) medium->ready();
+  }
+}
+
+void DosFiles::commit_media() {
+  for (auto& [letter, d] : drives_) {
+    for (const auto& medium : d.media) medium->commit();
+  }
+}
 
 const DosFiles::Drive* DosFiles::drive(char letter) const {
   auto it = drives_.find(upper_letter(letter));

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,15 +20,15 @@ namespace emu {
 class Machine;
 class DisketteSource;
 
-// A DOS path resolved onto the host.
+// A DOS path resolved on its drive's current medium.
 struct ResolvedPath {
   char drive = 0;                  // capital letter
   std::vector<std::string> parts;  // DOS names from the drive's root, in capitals
   std::string name;                // the last part; empty when the path names a directory
-  std::filesystem::path host;      // where the entry is, or where a new one would go
+  std::filesystem::path host;      // where the medium says it is, or a new one would go
   bool exists = false;
   bool is_directory = false;
-  bool escapes = false;  // a host link that leads outside the drive: never followed
+  bool escapes = false;  // a host link that leads off the medium: never followed
   EntryInfo entry;       // what the medium keeps of it
 };
 
@@ -65,6 +66,11 @@ class DosFiles {
   uint16_t change_dir(const char* name);
 
   // ---- drives and media, for the host program and tests
+  // Makes every drive's media ready, and commits their changes (see
+  // Medium): the first that cannot be throws, DiskImageError or
+  // ImageWriteError, naming its medium.
+  void ready_media();
+  void commit_media();
   char current_drive() const { return current_drive_; }
   // int 21h/0Eh: the caller checked that the drive is there.
   void select_drive(char letter) { current_drive_ = letter; }
@@ -77,7 +83,7 @@ class DosFiles {
   // next when the drive moves on by itself at that scan (see find_first).
   size_t medium_at_next_scan(char drive) const;
   // A write-protected medium refuses creating and writing with error 19. A
-  // diskette image (a medium given as a file) is always write-protected.
+  // diskette image is always write-protected; a hard-disk image never is.
   void set_write_protected(char drive, size_t medium, bool protect);
   Medium& medium(char drive, size_t index);
   // What is in a drive given one image file or diskette drive, which is read
@@ -126,6 +132,7 @@ class DosFiles {
   uint16_t open_handle(const ResolvedPath& path, OpenMode mode, uint8_t access, uint16_t* handle);
   uint16_t write_device(uint16_t handle, const uint8_t* bytes, uint16_t count, uint16_t* moved);
   void apply_stamp(const Handle& file) const;
+  std::optional<uint64_t> size_allowed(const Handle& file) const;
   uint32_t allowed_growth(const Handle& file, uint32_t count) const;
 
   Machine& machine_;

@@ -133,14 +133,25 @@ uint16_t DosFiles::read(uint16_t handle, uint16_t segment, uint16_t offset, uint
   return 0;
 }
 
-// How many of count bytes at the file position fit in the drive's free space.
+// The largest size the file may reach: what its medium has room for, and
+// what the fault plan leaves of the drive; nullopt when neither limits it.
+std::optional<uint64_t> DosFiles::size_allowed(const Handle& file) const {
+  const uint64_t size = file.file->size();
+  std::optional<uint64_t> allowed = file.medium->room_for(size);
+  if (const auto planned = machine_.faults.free_space(file.drive)) {
+    allowed = std::min(allowed.value_or(UINT64_MAX), size + *planned);
+  }
+  return allowed;
+}
+
+// How many of count bytes at the file position fit in the drive's free
+// space: the one place where a disk is full.
 uint32_t DosFiles::allowed_growth(const Handle& file, uint32_t count) const {
   count = std::min<uint32_t>(count, 0xFFFFFFFFU - file.position);  // DOS files end at 4 GB
-  const auto free = machine_.faults.free_space(file.drive);
-  if (!free) return count;
-  const uint64_t end_allowed = file.file->size() + *free;
-  if (end_allowed <= file.position) return 0;
-  return static_cast<uint32_t>(std::min<uint64_t>(count, end_allowed - file.position));
+  const std::optional<uint64_t> end_allowed = size_allowed(file);
+  if (!end_allowed) return count;
+  if (*end_allowed <= file.position) return 0;
+  return static_cast<uint32_t>(std::min<uint64_t>(count, *end_allowed - file.position));
 }
 
 uint16_t DosFiles::write(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count,
@@ -156,6 +167,10 @@ uint16_t DosFiles::write(uint16_t handle, uint16_t segment, uint16_t offset, uin
   if (h->medium->write_protected()) return DOS_ERR_WRITE_PROTECT;
   const uint64_t size_before = h->file->size();
   if (count == 0) {  // DOS cuts or extends the file to the file pointer
+    const std::optional<uint64_t> room = h->medium->room_for(size_before);
+    if (h->position > size_before && room && h->position > *room) {
+      return DOS_ERR_ACCESS_DENIED;  // the medium has no room for it
+    }
     if (uint16_t error = h->file->resize(h->position)) return error;
     if (h->position < size_before) {
       machine_.faults.release_space(h->drive, size_before - h->position);

@@ -11,10 +11,27 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace emu {
+
+// A medium that cannot be given to a drive (a missing directory, a damaged
+// or busy image), or found unusable when made ready; the text names it and
+// what is wrong.
+class DiskImageError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// A medium's changes could not be committed to its storage, which is as it
+// was; the text names the medium and the cause.
+class ImageWriteError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 using MediumPath = std::vector<std::string>;
 
@@ -66,6 +83,28 @@ class Medium {
   // DOS starts another service: what the medium checked of its storage
   // before may have changed since (by the host, between calls).
   virtual void next_call() {}
+
+  // The medium's life around a run. ready() waits for the checks of its
+  // storage that began when it was opened, before the run relies on it,
+  // and throws DiskImageError when they find it unusable. commit() puts
+  // the run's changes into the storage, all of them or none, at a normal
+  // end or before a chain to another program; nothing to do for a medium
+  // that writes as it goes. Throws ImageWriteError.
+  virtual void ready() {}
+  virtual void commit() {}
+  // Bytes that files can still take, in whole allocation units, or nullopt
+  // when the host's own disk decides.
+  virtual std::optional<uint64_t> free_bytes() const { return std::nullopt; }
+  // The most bytes a file now size bytes long may hold: its own allocation
+  // units and the free ones. Unlimited (nullopt) as free_bytes().
+  virtual std::optional<uint64_t> room_for(uint64_t size) const {
+    const std::optional<uint64_t> free = free_bytes();
+    if (!free) return std::nullopt;
+    return size + *free;
+  }
+  // True when the medium's files exist only in this process's memory, so
+  // another program can reach one only through a copy.
+  virtual bool in_memory() const { return false; }
 
   // True when dir is a directory of the medium.
   virtual bool has_directory(const MediumPath& dir) = 0;

@@ -1,6 +1,6 @@
-// A medium that keeps its files in memory: a diskette image's files once read
-// out, and drives for tests and fuzzers that need no host directory. Given
-// to a machine through MachineConfig::media.
+// A medium that keeps its files in memory: the files of a diskette or
+// hard-disk image once read out, and drives for tests and fuzzers that need
+// no host directory (given to a machine ready made, MachineConfig::media).
 #pragma once
 
 #include <map>
@@ -38,6 +38,7 @@ class MemoryMedium : public Medium {
   bool write_protected() const override { return write_protected_; }
   bool set_write_protected(bool protect) override;
   bool present() override { return true; }
+  bool in_memory() const override { return true; }
   bool has_directory(const MediumPath& dir) override { return directory(dir) != nullptr; }
   const std::vector<std::string>* list(const MediumPath& dir) override;
   EntryInfo look_up(const MediumPath& dir, const std::string& name) override;

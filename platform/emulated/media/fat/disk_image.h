@@ -17,14 +17,6 @@
 
 namespace emu {
 
-// An image that cannot be read as a diskette; the text names the image and
-// what is wrong. It is a medium the machine cannot be given, as a missing
-// directory is.
-class DiskImageError : public std::invalid_argument {
- public:
-  using std::invalid_argument::invalid_argument;
-};
-
 // A medium given as a file (or a diskette drive's block device) rather
 // than a directory is an image.
 bool is_image_medium(const std::filesystem::path& medium);

@@ -164,8 +164,8 @@ std::optional<std::string> long_name_of(const std::string& line) {
 
 }  // namespace
 
-// A file of the image: a file in memory that grows only as far as the
-// image's free clusters allow, and tells the image that it changed.
+// A file of the image: a file in memory whose clusters the image counts,
+// and which tells the image that it changed.
 class ImageFile : public MediumFile {
  public:
   ImageFile(std::unique_ptr<MediumFile> inner, HardDiskImage& image, MediumPath path)
@@ -175,17 +175,11 @@ class ImageFile : public MediumFile {
     return inner_->read(position, bytes, count, done);
   }
 
+  // DOS keeps a write within room_for(); the clusters it takes are counted.
   uint16_t write(uint32_t position, const uint8_t* bytes, uint32_t count,
                  uint32_t* done) override {
-    const uint64_t size = inner_->size();
-    const uint32_t had = image_.clusters(size);
-    const uint64_t room = uint64_t{had + image_.free_clusters_} * image_.cluster_bytes_;
-    const uint64_t end = std::min<uint64_t>(uint64_t{position} + count, std::max(room, size));
-    *done = 0;
-    if (end <= position) return 0;  // the disk is full
-    if (uint16_t error = inner_->write(position, bytes, static_cast<uint32_t>(end - position), done)) {
-      return error;
-    }
+    const uint32_t had = image_.clusters(inner_->size());
+    if (uint16_t error = inner_->write(position, bytes, count, done)) return error;
     changed(had);
     return 0;
   }
@@ -194,7 +188,6 @@ class ImageFile : public MediumFile {
 
   uint16_t resize(uint32_t size) override {
     const uint32_t had = image_.clusters(inner_->size());
-    if (image_.clusters(size) > had + image_.free_clusters_) return DOS_ERR_ACCESS_DENIED;
     if (uint16_t error = inner_->resize(size)) return error;
     changed(had);
     return 0;
@@ -209,7 +202,8 @@ class ImageFile : public MediumFile {
  private:
   void changed(uint32_t had) {
     const uint32_t has = image_.clusters(inner_->size());
-    image_.free_clusters_ = image_.free_clusters_ + had - has;
+    const uint32_t free = image_.free_clusters_ + had;
+    image_.free_clusters_ = free > has ? free - has : 0;
     image_.written_.insert(path_);
   }
 
@@ -291,7 +285,7 @@ HardDiskImage::~HardDiskImage() {
   if (check_copy_ >= 0) ::close(check_copy_);
 }
 
-void HardDiskImage::checked() {
+void HardDiskImage::ready() {
   if (checked_) return;
   const std::string findings = check_.valid() ? check_.get() : "";
   if (check_copy_ >= 0) ::close(check_copy_);
@@ -478,10 +472,10 @@ void HardDiskImage::put_changes(const std::string& target) {
   }
 }
 
-void HardDiskImage::write_back() {
+void HardDiskImage::commit() {
   if (!changed()) return;
   try {
-    checked();
+    ready();
   } catch (const DiskImageError& damaged) {
     throw ImageWriteError(std::string(damaged.what()) + "; the image is left as it was");
   }

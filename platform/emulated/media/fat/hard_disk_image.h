@@ -27,13 +27,6 @@
 
 namespace emu {
 
-// The changes could not be put into the image; it is as it was. The text
-// names the image and the cause.
-class ImageWriteError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 class HardDiskImage : public MemoryMedium {
  public:
   // Reads the image. Throws DiskImageError, naming the image, when it holds
@@ -41,11 +34,11 @@ class HardDiskImage : public MemoryMedium {
   // damaged, or when another program has the image open for writing or
   // locked.
   // The file system checker (fsck.fat -n) runs meanwhile, beside whatever
-  // the caller does next; checked() waits for what it finds.
+  // the caller does next; ready() waits for what it finds.
   static std::shared_ptr<HardDiskImage> load(const std::filesystem::path& image);
   // Throws DiskImageError, naming the image, when the checker finds it
   // damaged. Nothing is written back before it has passed.
-  void checked();
+  void ready() override;
 
   uint16_t open(const MediumPath& dir, const std::string& name, OpenMode mode,
                 std::unique_ptr<MediumFile>* file) override;
@@ -54,12 +47,17 @@ class HardDiskImage : public MemoryMedium {
                           uint8_t attributes) override;
 
   // Bytes left for files, in whole clusters.
-  uint64_t free_bytes() const { return uint64_t{free_clusters_} * cluster_bytes_; }
+  std::optional<uint64_t> free_bytes() const override {
+    return uint64_t{free_clusters_} * cluster_bytes_;
+  }
+  std::optional<uint64_t> room_for(uint64_t size) const override {
+    return uint64_t{clusters(size) + free_clusters_} * cluster_bytes_;
+  }
   bool changed() const { return !made_.empty() || !written_.empty() || !attributed_.empty(); }
   // Puts every change into the image, or none (nothing to do when nothing
   // changed). Refuses when another program has taken the image up or
   // changed it since it was read. Throws ImageWriteError.
-  void write_back();
+  void commit() override;
 
  private:
   HardDiskImage(const std::filesystem::path& origin, const std::filesystem::path& file,

@@ -130,7 +130,7 @@ TEST(HardDiskImage, WhatDosWritesComesBackWholeAtTheWriteBack) {
     ASSERT_EQ(dos.set_file_time(handle, 17 << 11 | 45 << 5 | 5, (2047 - 1980) << 9 | 5 << 5 | 5), 0);
     ASSERT_EQ(dos.close(handle), 0);
     EXPECT_EQ(read_file(image), before);  // nothing reaches the image before the write-back
-    pc.image->write_back();
+    pc.image->commit();
   }
   tool({"fsck.fat", "-n", image.string()});
   const std::string attributes = tool({"mattrib", "-/", "-i", image.string(), "::/"});
@@ -164,7 +164,7 @@ TEST(HardDiskImage, AFileRewrittenByDosKeepsItsLongName) {
     ASSERT_EQ(pc.write_file("C:\\LONGFI~1.TEX", Bytes(6, 'n'), &moved), 0);
     ASSERT_EQ(pc.write_file("C:\\SUB\\ANOTHE~1.TXT", Bytes(7, 'm'), &moved), 0);
     ASSERT_EQ(pc.write_file("C:\\SUB\\NEW.TXT", Bytes(1, 'w'), &moved), 0);
-    pc.image->write_back();
+    pc.image->commit();
   }
   tool({"fsck.fat", "-n", image.string()});
   const std::string root = tool({"mdir", "-i", image.string(), "::/"});
@@ -185,7 +185,7 @@ TEST(HardDiskImage, AFullImageGivesTheShortWriteCountOfAFullDisk) {
   const fs::path image = dir / "hd.img";
   make_disk(image, 200, "12", {}, dir.path());
   Machine pc(emu::HardDiskImage::load(image));
-  const uint64_t free = pc.image->free_bytes();
+  const uint64_t free = *pc.image->free_bytes();
   ASSERT_GT(free, 60000u);
   ASSERT_LT(free, 0xFFF0u * 4);
   // Whole clusters go until none is left: the last write moves what fits.
@@ -202,7 +202,7 @@ TEST(HardDiskImage, AFullImageGivesTheShortWriteCountOfAFullDisk) {
   EXPECT_EQ(pc.image->free_bytes(), 0u);
   EXPECT_EQ(pc.machine->files.make_dir("C:\\MORE"), DOS_ERR_ACCESS_DENIED);
   ASSERT_EQ(pc.write_file("C:\\EMPTY.TXT", {}, &moved), 0);  // an entry needs no cluster
-  pc.image->write_back();
+  pc.image->commit();
   tool({"fsck.fat", "-n", image.string()});
   const std::string listing = tool({"mdir", "-i", image.string(), "::/"});
   EXPECT_NE(listing.find(" " + std::to_string(free) + " "), std::string::npos) << listing;
@@ -234,7 +234,7 @@ TEST(HardDiskImage, AnImageUnchangedOrChangedByAnotherProgramIsNotWritten) {
   ::stat(image.c_str(), &before);
   {
     Machine pc(emu::HardDiskImage::load(image));
-    pc.image->write_back();  // nothing changed: the file is left alone
+    pc.image->commit();  // nothing changed: the file is left alone
   }
   struct stat after {};
   ::stat(image.c_str(), &after);
@@ -248,7 +248,7 @@ TEST(HardDiskImage, AnImageUnchangedOrChangedByAnotherProgramIsNotWritten) {
   tool({"mcopy", "-i", image.string(), (dir / "THEIRS.TXT").string(), "::/"});
   const Bytes theirs = read_file(image);
   try {
-    pc.image->write_back();
+    pc.image->commit();
     ADD_FAILURE() << "written over another program's changes";
   } catch (const emu::ImageWriteError& error) {
     EXPECT_EQ(std::string(error.what()),
