@@ -7,8 +7,7 @@ namespace emu {
 namespace {
 
 std::unique_ptr<Machine> built_machine(MachineConfig config) {
-  open_hard_disks(config);
-  try {
+  try {  // the media are opened with the machine
     return std::make_unique<Machine>(config);
   } catch (const std::invalid_argument& refused) {
     throw MediaError(refused.what());

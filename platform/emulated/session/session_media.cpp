@@ -3,27 +3,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <map>
-
-#include "media/fat/hard_disk_image.h"
+#include <vector>
 
 namespace emu {
 
 namespace {
-
-// Every medium of every drive the machine was given.
-template <typename Each>
-void for_each_medium(Machine& machine, Each each) {
-  auto visit = [&](char letter, size_t count) {
-    for (size_t i = 0; i < count; ++i) each(machine.files.medium(letter, i));
-  };
-  for (const auto& [letter, media] : machine.config().drives) visit(letter, media.size());
-  for (const auto& [letter, media] : machine.config().media) visit(letter, media.size());
-}
-
-HardDiskImage* image_of(Medium& medium) {
-  return dynamic_cast<HardDiskImage*>(&medium);
-}
 
 // The whole of a file as a medium keeps it, or false.
 bool medium_bytes(Medium& medium, const ResolvedPath& path, std::vector<uint8_t>* bytes) {
@@ -37,52 +21,21 @@ bool medium_bytes(Medium& medium, const ResolvedPath& path, std::vector<uint8_t>
 
 }  // namespace
 
-void open_hard_disks(MachineConfig& config) {
-  std::map<std::filesystem::path, char> images;  // by the file itself, links followed
-  for (auto it = config.drives.begin(); it != config.drives.end();) {
-    const auto& [letter, media] = *it;
-    std::error_code error;
-    if (letter < 'C' || media.size() != 1 || !std::filesystem::is_regular_file(media[0], error)) {
-      ++it;
-      continue;
-    }
-    const std::filesystem::path file = std::filesystem::canonical(media[0], error);
-    if (auto [other, fresh] = images.emplace(file, letter); !fresh) {
-      throw MediaError(media[0].string() + ": is drive " + other->second + ": already; one image " +
-                       "can be one drive only");
-    }
-    try {
-      config.media[letter] = {HardDiskImage::load(media[0])};
-    } catch (const DiskImageError& refused) {
-      throw MediaError(refused.what());
-    }
-    it = config.drives.erase(it);
+void ready_media(Machine& machine) {
+  try {
+    machine.files.ready_media();
+  } catch (const DiskImageError& damaged) {
+    throw MediaError(damaged.what());
   }
 }
 
-void ready_media(Machine& machine) {
-  for_each_medium(machine, [](Medium& medium) {
-    HardDiskImage* image = image_of(medium);
-    if (image == nullptr) return;
-    try {
-      image->checked();
-    } catch (const DiskImageError& damaged) {
-      throw MediaError(damaged.what());
-    }
-  });
-}
-
-void commit_media(Machine& machine) {
-  for_each_medium(machine, [](Medium& medium) {
-    if (HardDiskImage* image = image_of(medium)) image->write_back();
-  });
-}
+void commit_media(Machine& machine) { machine.files.commit_media(); }
 
 ChainRequest reachable_program(Machine& machine, const ChainRequest& request) {
   ResolvedPath path;
   if (machine.files.resolve(request.dos_path, PathUse::file, &path) != 0) return request;
   Medium& medium = machine.files.medium(path.drive, machine.files.current_medium(path.drive));
-  if (image_of(medium) == nullptr) return request;
+  if (!medium.in_memory()) return request;
   std::vector<uint8_t> bytes;
   if (!medium_bytes(medium, path, &bytes)) return request;
   // Not closed on exec: a script's interpreter opens it by this path.

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "machine.h"
-#include "media/fat/hard_disk_image.h"  // ImageWriteError
+#include "media/medium.h"  // ImageWriteError
 
 namespace emu {
 
@@ -16,10 +16,6 @@ class MediaError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-// Opens each hard-disk drive whose one medium is a file as an image, one
-// image to one drive. Throws MediaError.
-void open_hard_disks(MachineConfig& config);
 
 // Waits for the checks the media began when opened. Throws MediaError
 // naming a medium found unusable.
