@@ -90,12 +90,6 @@ void remove_left_copies(const fs::path& file) {
   }
 }
 
-std::string host_error_text(int error) {
-  if (error == ENOSPC || error == EDQUOT) return "the host disk is full";
-  if (error == EFBIG) return "the host allows no file this large (" + std::string(std::strerror(error)) + ")";
-  return std::strerror(error);
-}
-
 FileReplacement::FileReplacement(const fs::path& file) : file_(file) {
   const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) throw ReplacementError("cannot be read: " + host_error_text(errno));

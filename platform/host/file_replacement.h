@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/host/host_error.h"
+
 namespace emu {
 
 // Why the copy could not be made or put in place; the text says what the
@@ -47,8 +49,5 @@ class FileReplacement {
 // between naming its copy and the rename (a kill at that moment): the file
 // itself is whole, the copy is no one's.
 void remove_left_copies(const std::filesystem::path& file);
-
-// A host error as the user reads it: a full disk said so.
-std::string host_error_text(int error);
 
 }  // namespace emu

@@ -23,7 +23,7 @@
 
 #include "dos/dos_names.h"
 #include "media/fat/disk_image.h"
-#include "media/fat/disk_image_geometry.h"
+#include "media/fat/fat_geometry.h"
 #include "media/memory_medium.h"
 #include "support/temp_dir.h"
 

@@ -21,7 +21,7 @@ extern "C" {
 }
 
 #include "media/fat/disk_image.h"
-#include "media/fat/disk_image_geometry.h"
+#include "media/fat/fat_geometry.h"
 
 namespace emu {
 

@@ -2,18 +2,14 @@
 
 #include <fstream>
 #include <iterator>
-#include <set>
-#include <sstream>
+#include <optional>
 #include <string>
-#include <span>
 #include <vector>
 
-#include "dos/dos_dates.h"
-#include "dos/dos_names.h"
-#include "media/fat/disk_image_geometry.h"
-#include "media/fat/disk_image_tools.h"
 #include "media/fat/diskette_reader.h"
-#include "platform/pc.h"
+#include "media/fat/fat_checker.h"
+#include "media/fat/fat_geometry.h"
+#include "media/fat/fat_volume.h"
 
 namespace emu {
 
@@ -23,41 +19,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct Damaged : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-constexpr uint8_t long_name_piece = 0x0F;
-constexpr uint8_t kept_attributes =
-    DOS_ATTR_READ_ONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_ARCHIVE;
-
-uint32_t word_at(std::span<const uint8_t> bytes, size_t at) {
-  return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
-uint32_t long_at(std::span<const uint8_t> bytes, size_t at) {
-  return word_at(bytes, at) | word_at(bytes, at + 2) << 16;
-}
-
-// A name as a message shows it: control characters as \xNN.
-std::string shown(const std::string& name) {
-  std::string text = "\"";
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F) {
-      static constexpr char digits[] = "0123456789ABCDEF";
-      text += "\\x";
-      text += digits[c >> 4];
-      text += digits[c & 15];
-    } else {
-      text += static_cast<char>(c);
-    }
-  }
-  return text + "\"";
-}
-
 // The layouts of the earliest diskettes, which have no parameter block: the
 // media byte at the start of the FAT tells them apart.
-std::optional<FloppyGeometry> early_geometry(const Bytes& image) {
+std::optional<FatGeometry> early_geometry(const Bytes& image) {
   if (image.size() < 513) return std::nullopt;
   struct Early {
     uint8_t media;
@@ -67,240 +31,13 @@ std::optional<FloppyGeometry> early_geometry(const Bytes& image) {
       {0xFE, 160, 1, 64, 1}, {0xFC, 180, 1, 64, 2}, {0xFF, 320, 2, 112, 1}, {0xFD, 360, 2, 112, 2}};
   for (const Early& f : formats) {
     if (image[512] == f.media && image.size() == f.kb * 1024) {
-      return FloppyGeometry{512, f.per_cluster, 1, 2, f.root_entries, f.kb * 2, f.per_fat};
+      return FatGeometry{512, f.per_cluster, 1, 2, f.root_entries, f.kb * 2, f.per_fat};
     }
   }
   return std::nullopt;
 }
 
-// The FAT file system of a whole image in memory.
-class FatReader {
- public:
-  FatReader(std::span<const uint8_t> image, const FloppyGeometry& g,
-            const UnreadableSectors* unreadable = nullptr)
-      : image_(image), g_(g), unreadable_(unreadable) {
-    root_ = g.root_offset();
-    const uint32_t root_bytes = g.root_entries * 32;
-    data_ = root_ + (root_bytes + g.bytes_per_sector - 1) / g.bytes_per_sector * g.bytes_per_sector;
-    last_cluster_ = g.data_clusters() + 1;
-    fat16_ = g.fat16();
-    if (data_ + uint64_t{g.data_clusters()} * g.cluster_bytes() > image.size()) {
-      throw Damaged("its layout reaches past the end of the image");
-    }
-  }
-
-  void read_into(MemoryMedium& medium) {
-    Bytes root(image_.begin() + root_, image_.begin() + root_ + g_.root_entries * 32);
-    if (auto bad = first_unreadable(root_, data_ - root_)) {
-      throw Damaged("the root directory's " + unreadable_->name(*bad) + " cannot be read");
-    }
-    read_directory(medium, root, "", 0);
-  }
-
- private:
-  uint32_t next(uint32_t cluster) const { return fat_entry(image_, g_, cluster); }
-  bool is_end(uint32_t value) const { return value >= (fat16_ ? 0xFFF8U : 0xFF8U); }
-  bool is_bad(uint32_t value) const { return value == (fat16_ ? 0xFFF7U : 0xFF7U); }
-
-  // The first unreadable sector of a byte range of the volume.
-  std::optional<uint32_t> first_unreadable(uint64_t at, uint64_t count) const {
-    if (unreadable_ == nullptr) return std::nullopt;
-    const uint32_t size = g_.bytes_per_sector;
-    for (uint64_t sector = at / size; sector < (at + count + size - 1) / size; ++sector) {
-      if (sector < unreadable_->sectors.size() && unreadable_->sectors[sector]) {
-        return static_cast<uint32_t>(sector);
-      }
-    }
-    return std::nullopt;
-  }
-
-  // The bytes of a cluster chain, each cluster used by one entry only. A
-  // file's unreadable sectors go to lost; a directory (lost null) must have
-  // none.
-  Bytes chain(uint32_t start, const std::string& path,
-              std::vector<MemoryMedium::Unreadable>* lost = nullptr) {
-    Bytes bytes;
-    for (uint32_t cluster = start;;) {
-      if (cluster < 2 || cluster > last_cluster_) {
-        throw Damaged(path + ": its cluster chain leads to cluster " + std::to_string(cluster) +
-                      ", which the diskette does not have");
-      }
-      if (!used_.insert(cluster).second) {
-        throw Damaged(path + ": cluster " + std::to_string(cluster) +
-                      " belongs to another entry as well");
-      }
-      const uint64_t offset = data_ + uint64_t{cluster - 2} * g_.cluster_bytes();
-      for (uint32_t i = 0; i < g_.sectors_per_cluster; ++i) {
-        const auto bad = first_unreadable(offset + uint64_t{i} * g_.bytes_per_sector, 1);
-        if (!bad) continue;
-        if (lost == nullptr) {
-          throw Damaged(path + ": the directory's " + unreadable_->name(*bad) +
-                        " cannot be read");
-        }
-        lost->push_back({static_cast<uint32_t>(bytes.size() + i * g_.bytes_per_sector),
-                         g_.bytes_per_sector, unreadable_->name(*bad)});
-      }
-      const auto at = image_.begin() + offset;
-      bytes.insert(bytes.end(), at, at + g_.cluster_bytes());
-      const uint32_t following = next(cluster);
-      if (is_end(following)) return bytes;
-      if (following == 0) {
-        throw Damaged(path + ": its cluster chain runs into free cluster " +
-                      std::to_string(cluster));
-      }
-      if (is_bad(following)) {
-        throw Damaged(path + ": its cluster chain runs into a bad cluster");
-      }
-      cluster = following;
-    }
-  }
-
-  // A long name gathered from its pieces, each 13 UCS-2 characters.
-  static void add_piece(const Bytes& entries, size_t at, std::u16string& long_name) {
-    static constexpr size_t places[] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
-    std::u16string piece;
-    for (size_t place : places) {
-      const auto c = static_cast<char16_t>(word_at(entries, at + place));
-      if (c == 0 || c == 0xFFFF) break;
-      piece += c;
-    }
-    long_name = piece + long_name;  // the pieces come last first
-  }
-
-  static void check_long_name(const std::u16string& long_name, const std::string& path) {
-    std::string text;
-    bool bad = long_name == u"." || long_name == u"..";
-    for (char16_t c : long_name) {
-      if (c < 0x20 || std::u16string_view(u"\\/:*?\"<>|").find(c) != std::u16string_view::npos) {
-        bad = true;
-      }
-      text += c < 0x80 ? static_cast<char>(c) : '?';
-    }
-    if (bad) throw Damaged(path + ": its long name " + shown(text) + " is no name a file can have");
-  }
-
-  void read_directory(MemoryMedium& medium, const Bytes& entries, const std::string& dir,
-                      unsigned depth) {
-    if (depth > 32) throw Damaged(dir + ": directories nest too deep");
-    std::set<std::string> names;
-    std::u16string long_name;
-    for (size_t at = 0; at + 32 <= entries.size(); at += 32) {
-      const uint8_t first = entries[at];
-      const uint8_t attributes = entries[at + 11];
-      if (first == 0x00) return;  // the end of the directory
-      if (first == 0xE5) {        // deleted
-        long_name.clear();
-        continue;
-      }
-      if (attributes == long_name_piece) {
-        add_piece(entries, at, long_name);
-        continue;
-      }
-      if ((attributes & DOS_ATTR_VOLUME) != 0) {
-        long_name.clear();
-        continue;
-      }
-      std::string raw(entries.begin() + at, entries.begin() + at + 11);
-      if (depth > 0 && at < 64 && raw == (at == 0 ? ".          " : "..         ")) continue;
-      if (raw[0] == 0x05) raw[0] = static_cast<char>(0xE5);
-      std::string base = raw.substr(0, 8), extension = raw.substr(8);
-      while (!base.empty() && base.back() == ' ') base.pop_back();
-      while (!extension.empty() && extension.back() == ' ') extension.pop_back();
-      const std::string name = dosname::upper(extension.empty() ? base : base + "." + extension);
-      const std::string path = dir + "\\" + name;
-      if (!dosname::is_valid(name)) {
-        throw Damaged("a directory entry has a name DOS cannot use: " + shown(name));
-      }
-      if (!long_name.empty()) check_long_name(long_name, path);
-      long_name.clear();
-      if (!names.insert(name).second) throw Damaged(path + ": the name is there twice");
-
-      const uint32_t start = word_at(entries, at + 26);
-      const uint32_t size = long_at(entries, at + 28);
-      const std::time_t when =
-          dosdate::to_host({static_cast<uint16_t>(word_at(entries, at + 22)),
-                            static_cast<uint16_t>(word_at(entries, at + 24))});
-      const auto kept = static_cast<uint8_t>(attributes & kept_attributes);
-      if ((attributes & DOS_ATTR_DIRECTORY) != 0) {
-        if (start == 0) throw Damaged(path + ": a directory with no clusters");
-        medium.put_directory(path, when, kept);
-        read_directory(medium, chain(start, path), path, depth + 1);
-        continue;
-      }
-      Bytes bytes;
-      std::vector<MemoryMedium::Unreadable> lost;
-      if (size > 0 && start < 2) {
-        throw Damaged(path + ": the directory says " + std::to_string(size) +
-                      " bytes, but gives the file no clusters (start cluster " +
-                      std::to_string(start) + ")");
-      }
-      if (start != 0) bytes = chain(start, path, &lost);
-      if (bytes.size() < size) {
-        throw Damaged(path + ": the directory says " + std::to_string(size) +
-                      " bytes, its clusters hold " + std::to_string(bytes.size()));
-      }
-      if (bytes.size() - size >= g_.cluster_bytes() && !bytes.empty()) {
-        throw Damaged(path + ": its cluster chain is longer than its " + std::to_string(size) +
-                      " bytes need");
-      }
-      bytes.resize(size);
-      medium.put_file(path, std::move(bytes), when, kept);
-      for (MemoryMedium::Unreadable& part : lost) {
-        if (part.offset < size) medium.mark_unreadable(path, std::move(part));
-      }
-    }
-  }
-
-  std::span<const uint8_t> image_;
-  FloppyGeometry g_;
-  const UnreadableSectors* unreadable_;
-  size_t root_ = 0;
-  size_t data_ = 0;
-  uint32_t last_cluster_ = 0;
-  bool fat16_ = false;
-  std::set<uint32_t> used_;
-};
-
-// What the file system checker finds, in its own words; empty when nothing.
-std::string checker_findings(const fs::path& image) {
-  const mtools::Result result = mtools::run({"fsck.fat", "-n", fs::absolute(image).string()});
-  if (result.status == 0) return "";
-  if (result.status != 1) {
-    return "fsck.fat could not check it (" + mtools::failure_text(result) + ")";
-  }
-  // A finding is a line, or an entry's path followed by indented lines that
-  // say what is wrong with it; the first one is told.
-  std::istringstream lines(result.out);
-  std::string line, finding;
-  while (std::getline(lines, line)) {
-    const bool noise = line.empty() || line.rfind("fsck.fat ", 0) == 0 ||
-                       line.find("Leaving filesystem unchanged") != std::string::npos ||
-                       line.find(" files, ") != std::string::npos;
-    if (noise) continue;
-    if (line.rfind("  ", 0) == 0) {
-      finding += (finding.empty() ? "" : ": ") + line.substr(2);
-      break;
-    }
-    if (!finding.empty()) break;
-    finding = line;
-  }
-  if (finding.empty()) finding = "damaged";
-  return "fsck.fat -n finds it damaged: " + finding;
-}
-
 }  // namespace
-
-std::string read_fat_volume(std::span<const uint8_t> volume, const FloppyGeometry& geometry,
-                            MemoryMedium& medium, const UnreadableSectors* unreadable) {
-  try {
-    FatReader(volume, geometry, unreadable).read_into(medium);
-  } catch (const Damaged& damage) {
-    return damage.what();
-  }
-  return "";
-}
-
-std::string fat_checker_findings(const fs::path& volume) { return checker_findings(volume); }
 
 bool is_image_medium(const fs::path& medium) {
   std::error_code error;
@@ -319,16 +56,14 @@ std::shared_ptr<MemoryMedium> read_image(const fs::path& image) {
   std::ifstream in(image, std::ios::binary);
   const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.eof() && !in) throw refuse("cannot be read");
-  std::optional<FloppyGeometry> geometry = parse_boot_sector(bytes.data(), bytes.size());
+  std::optional<FatGeometry> geometry = parse_boot_sector(bytes.data(), bytes.size());
   if (!geometry) geometry = early_geometry(bytes);
   if (!geometry) throw refuse("not a FAT diskette image: it gives no diskette layout");
   auto medium = std::make_shared<MemoryMedium>(absolute, true);
-  try {
-    FatReader(bytes, *geometry).read_into(*medium);
-  } catch (const Damaged& damage) {
-    throw refuse("damaged: " + std::string(damage.what()));
+  if (const std::string damage = read_fat_volume(bytes, *geometry, *medium); !damage.empty()) {
+    throw refuse("damaged: " + damage);
   }
-  if (const std::string findings = checker_findings(image); !findings.empty()) {
+  if (const std::string findings = fat_checker_findings(image); !findings.empty()) {
     throw refuse(findings);
   }
   return medium;

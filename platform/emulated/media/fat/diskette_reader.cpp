@@ -7,7 +7,9 @@
 #include <string>
 
 #include "media/fat/disk_image.h"
-#include "media/fat/disk_image_geometry.h"
+#include "media/fat/fat_checker.h"
+#include "media/fat/fat_geometry.h"
+#include "media/fat/fat_volume.h"
 
 namespace emu {
 
@@ -17,7 +19,7 @@ namespace {
 
 // A FAT sector that the first copy lacks is taken from the second; the
 // reader reads the first copy only.
-std::string mend_fat(DisketteSectors& sectors, const FloppyGeometry& g) {
+std::string mend_fat(DisketteSectors& sectors, const FatGeometry& g) {
   const uint32_t first = g.reserved_sectors;
   for (uint32_t i = 0; i < g.sectors_per_fat; ++i) {
     if (!sectors.unreadable[first + i]) continue;

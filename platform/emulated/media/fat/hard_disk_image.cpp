@@ -16,7 +16,9 @@
 #include <sstream>
 #include <span>
 
-#include "media/fat/disk_image_tools.h"
+#include "media/fat/fat_checker.h"
+#include "media/fat/fat_volume.h"
+#include "media/fat/hard_disk_write_back.h"
 #include "platform/host/file_replacement.h"
 #include "platform/host/image_in_use.h"
 #include "platform/pc.h"
@@ -27,27 +29,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-constexpr uint8_t kept_attributes =
-    DOS_ATTR_READ_ONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_ARCHIVE;
-
 MediumPath joined(const MediumPath& dir, const std::string& name) {
   MediumPath path = dir;
   path.push_back(name);
   return path;
-}
-
-std::string dos_path(const MediumPath& path) {
-  std::string text;
-  for (const std::string& part : path) text += (text.empty() ? "" : "\\") + part;
-  return text;
-}
-
-std::string mtools_path(const MediumPath& path) {
-  std::string text = "::";
-  for (const std::string& part : path) text += "/" + part;
-  return path.empty() ? "::/" : text;
 }
 
 // Holds back the signals that end a process while the image is replaced,
@@ -67,49 +52,6 @@ class EndingSignalsHeld {
  private:
   sigset_t old_;
 };
-
-// A host directory of the process's own, removed with everything in it.
-class StagingDir {
- public:
-  StagingDir() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                          "/qz5-hd-write-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      throw ImageWriteError("cannot make a folder for the files to copy: " +
-                            host_error_text(errno));
-    }
-    path_ = pattern;
-  }
-  ~StagingDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  StagingDir(const StagingDir&) = delete;
-  StagingDir& operator=(const StagingDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void write_host_file(const fs::path& path, const Bytes& bytes, std::time_t modified) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw ImageWriteError("cannot stage " + path.string() + ": " + host_error_text(errno));
-  for (size_t put = 0; put < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + put, bytes.size() - put);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      throw ImageWriteError("cannot stage " + path.string() + ": " + host_error_text(error));
-    }
-    put += static_cast<size_t>(n);
-  }
-  const timespec times[2] = {{modified, 0}, {modified, 0}};
-  futimens(fd, times);
-  ::close(fd);
-}
 
 // The image file mapped for reading: only what is read of it is loaded.
 class ImageMapping {
@@ -135,32 +77,6 @@ class ImageMapping {
  private:
   std::span<const uint8_t> bytes_;
 };
-
-void run_tool(const std::vector<std::string>& argv) {
-  const mtools::Result result = mtools::run(argv);
-  if (result.status != 0) {
-    throw ImageWriteError(argv.front() + " failed: " + mtools::failure_text(result));
-  }
-}
-
-// The long name at the end of a file's line of mdir, after the size, the
-// date and the time: "LONGFI~1 TXT      6 2026-12-24  12:24  Long file.txt".
-std::optional<std::string> long_name_of(const std::string& line) {
-  size_t at = 12;
-  auto skip = [&](auto is) {
-    const size_t from = at;
-    while (at < line.size() && is(static_cast<unsigned char>(line[at]))) ++at;
-    return at > from;
-  };
-  auto digits = [&] { return skip([](unsigned char c) { return std::isdigit(c) != 0; }); };
-  auto blanks = [&] { return skip([](unsigned char c) { return c == ' '; }); };
-  auto sign = [&](char c) { return at < line.size() && line[at] == c ? (++at, true) : false; };
-  if (line.size() <= at || !blanks() || !digits() || !blanks()) return std::nullopt;
-  if (!digits() || !sign('-') || !digits() || !sign('-') || !digits() || !blanks()) return std::nullopt;
-  if (!digits() || !sign(':') || !digits()) return std::nullopt;
-  if (line.compare(at, 2, "  ") != 0 || line.size() <= at + 2) return std::nullopt;
-  return line.substr(at + 2);
-}
 
 }  // namespace
 
@@ -195,7 +111,7 @@ class ImageFile : public MediumFile {
 
   void set_modified(std::time_t when) override {
     inner_->set_modified(when);
-    image_.written_.insert(path_);
+    image_.changes_.written.insert(path_);
   }
   const fs::path& where() const override { return inner_->where(); }
 
@@ -204,7 +120,7 @@ class ImageFile : public MediumFile {
     const uint32_t has = image_.clusters(inner_->size());
     const uint32_t free = image_.free_clusters_ + had;
     image_.free_clusters_ = free > has ? free - has : 0;
-    image_.written_.insert(path_);
+    image_.changes_.written.insert(path_);
   }
 
   std::unique_ptr<MediumFile> inner_;
@@ -251,6 +167,7 @@ std::shared_ptr<HardDiskImage> HardDiskImage::load(const fs::path& image) {
     throw refuse("in use: " + user + "; end that program (or unmount the image there) first");
   }
   remove_left_copies(file);
+  remove_left_staging();
   auto found = find_hard_disk_layout(file);
   if (const std::string* problem = std::get_if<std::string>(&found)) throw refuse(*problem);
   const HardDiskLayout layout = std::get<HardDiskLayout>(found);
@@ -341,8 +258,8 @@ uint16_t HardDiskImage::open(const MediumPath& dir, const std::string& name, Ope
   if (uint16_t error = MemoryMedium::open(dir, name, mode, &inner)) return error;
   if (mode == OpenMode::create) {
     free_clusters_ += clusters(before.size);  // emptied
-    written_.insert(joined(dir, name));
-    if (before.kind == EntryKind::none) created_.insert(joined(dir, name));
+    changes_.written.insert(joined(dir, name));
+    if (before.kind == EntryKind::none) changes_.created.insert(joined(dir, name));
   }
   if (mode == OpenMode::read) {
     *file = std::move(inner);
@@ -359,7 +276,7 @@ uint16_t HardDiskImage::make_dir(const MediumPath& dir, const std::string& name)
   if (uint16_t error = take_slot(dir)) return error;
   if (uint16_t error = MemoryMedium::make_dir(dir, name)) return error;
   --free_clusters_;
-  made_.push_back(joined(dir, name));
+  changes_.made.push_back(joined(dir, name));
   slots_[joined(dir, name)] = {2, cluster_bytes_ / 32};
   return 0;
 }
@@ -368,108 +285,8 @@ uint16_t HardDiskImage::set_attributes(const MediumPath& dir, const std::string&
                                        uint8_t attributes) {
   const EntryInfo before = look_up(dir, name);
   if (uint16_t error = MemoryMedium::set_attributes(dir, name, attributes)) return error;
-  if (look_up(dir, name).attributes != before.attributes) attributed_.insert(joined(dir, name));
+  if (look_up(dir, name).attributes != before.attributes) changes_.attributed.insert(joined(dir, name));
   return 0;
-}
-
-// The long names of a directory's files, by their short names, as mdir
-// lists them: "LONGFI~1 TXT      6 2026-12-24  12:24  Long file.txt".
-std::map<std::string, std::string> HardDiskImage::listed_long_names(const std::string& target,
-                                                                    const MediumPath& dir) {
-  const mtools::Result result = mtools::run({"mdir", "-a", "-i", target, mtools_path(dir)});
-  if (result.status != 0) throw ImageWriteError("mdir failed: " + mtools::failure_text(result));
-  std::map<std::string, std::string> names;
-  std::istringstream lines(result.out);
-  for (std::string line; std::getline(lines, line);) {
-    const std::optional<std::string> long_name = long_name_of(line);
-    if (!long_name) continue;
-    auto trimmed = [](std::string text) {
-      while (!text.empty() && text.back() == ' ') text.pop_back();
-      return text;
-    };
-    const std::string base = trimmed(line.substr(0, 8)), extension = trimmed(line.substr(9, 3));
-    names[extension.empty() ? base : base + "." + extension] = *long_name;
-  }
-  return names;
-}
-
-void HardDiskImage::put_changes(const std::string& target) {
-  const std::vector<std::string> image = {"-i", target};
-  auto command = [&](std::initializer_list<std::string> head) {
-    std::vector<std::string> argv(head);
-    argv.insert(argv.begin() + 1, image.begin(), image.end());
-    return argv;
-  };
-  // New directories and changed files are staged on the host as a tree
-  // with their dates, and go in with one recursive copy, which merges
-  // into the directories the image has.
-  StagingDir staging;
-  auto host_of = [&](const MediumPath& path) {
-    fs::path host = staging.path();
-    for (const std::string& part : path) host /= part;
-    return host;
-  };
-  for (const MediumPath& dir : made_) fs::create_directories(host_of(dir));
-  // A file the image had that has a long name goes in by that name, which
-  // it keeps with its short one, as DOS would leave both.
-  std::map<MediumPath, std::map<std::string, std::string>> long_names;
-  for (const MediumPath& path : written_) {
-    const MediumPath dir(path.begin(), path.end() - 1);
-    if (created_.count(path) == 0 && long_names.count(dir) == 0) {
-      long_names[dir] = listed_long_names(target, dir);
-    }
-  }
-  StagingDir apart;
-  std::vector<std::pair<fs::path, std::string>> by_long_name;
-  std::set<MediumPath> copied;
-  for (const MediumPath& path : written_) {
-    const std::vector<uint8_t>* bytes = file_bytes(dos_path(path));
-    if (bytes == nullptr) continue;
-    copied.insert(path);
-    const MediumPath dir(path.begin(), path.end() - 1);
-    const std::time_t modified = look_up(dir, path.back()).modified;
-    const auto names = long_names.find(dir);
-    if (names != long_names.end() && names->second.count(path.back()) != 0) {
-      const fs::path host = apart.path() / std::to_string(by_long_name.size());
-      write_host_file(host, *bytes, modified);
-      by_long_name.emplace_back(host, mtools_path(dir) + (dir.empty() ? "" : "/") +
-                                          names->second.at(path.back()));
-      continue;
-    }
-    const fs::path host = host_of(path);
-    fs::create_directories(host.parent_path());
-    write_host_file(host, *bytes, modified);
-  }
-  for (const auto& [host, name] : by_long_name) {
-    run_tool(command({"mcopy", "-o", "-m", "-Q", host.string(), name}));
-  }
-  std::vector<std::string> copy = command({"mcopy", "-s", "-o", "-D", "o", "-m", "-Q"});
-  const size_t before = copy.size();
-  for (const auto& entry : fs::directory_iterator(staging.path())) copy.push_back(entry.path().string());
-  if (copy.size() > before) {
-    copy.push_back("::/");
-    run_tool(copy);
-  }
-  // Attributes as DOS left them, one call for each combination.
-  std::map<uint8_t, std::vector<std::string>> by_attributes;
-  std::set<MediumPath> entries = written_;
-  entries.insert(attributed_.begin(), attributed_.end());
-  for (const MediumPath& path : entries) {
-    const EntryInfo entry = look_up(MediumPath(path.begin(), path.end() - 1), path.back());
-    if (entry.kind == EntryKind::none) continue;
-    const auto attributes = static_cast<uint8_t>(entry.attributes & kept_attributes);
-    if (attributes == DOS_ATTR_ARCHIVE && copied.count(path) != 0) continue;  // as mcopy left it
-    by_attributes[attributes].push_back(mtools_path(path));
-  }
-  for (const auto& [attributes, paths] : by_attributes) {
-    std::vector<std::string> argv = command({"mattrib"});
-    for (auto [bit, letter] : {std::pair{DOS_ATTR_ARCHIVE, 'a'}, {DOS_ATTR_READ_ONLY, 'r'},
-                               {DOS_ATTR_SYSTEM, 's'}, {DOS_ATTR_HIDDEN, 'h'}}) {
-      argv.push_back(std::string((attributes & bit) != 0 ? "+" : "-") + letter);
-    }
-    argv.insert(argv.end(), paths.begin(), paths.end());
-    run_tool(argv);
-  }
 }
 
 void HardDiskImage::commit() {
@@ -497,7 +314,7 @@ void HardDiskImage::commit() {
     FileReplacement copy(file_);
     std::string target = copy.path();
     if (layout_.offset != 0) target += "@@" + std::to_string(layout_.offset);
-    put_changes(target);
+    put_changes(target, changes_, *this);
     copy.commit();
   } catch (const ReplacementError& error) {
     throw refuse(error.what());
@@ -505,10 +322,7 @@ void HardDiskImage::commit() {
     throw refuse(error.what());
   }
   if (::stat(file_.c_str(), &info) == 0) stamp_ = {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
-  made_.clear();
-  written_.clear();
-  created_.clear();
-  attributed_.clear();
+  changes_.clear();
 }
 
 }  // namespace emu

@@ -1,7 +1,7 @@
 // A hard-disk image as a drive's medium: a FAT12 or FAT16 file system
 // alone in the file or in the first FAT partition of a disk with a master
 // boot record. Its files are read into memory when the drive is set up and
-// DOS works on them there, within the image's free space; write_back()
+// DOS works on them there, within the image's free space; commit()
 // puts the changes into the image at the end, all at once, through a new
 // copy of the image that replaces it (mtools does the FAT work). Until
 // then the image file is never written: a run that dies leaves it as it
@@ -23,6 +23,7 @@
 
 #include "media/fat/disk_image.h"
 #include "media/fat/hard_disk_layout.h"
+#include "media/fat/hard_disk_write_back.h"
 #include "media/memory_medium.h"
 
 namespace emu {
@@ -53,7 +54,7 @@ class HardDiskImage : public MemoryMedium {
   std::optional<uint64_t> room_for(uint64_t size) const override {
     return uint64_t{clusters(size) + free_clusters_} * cluster_bytes_;
   }
-  bool changed() const { return !made_.empty() || !written_.empty() || !attributed_.empty(); }
+  bool changed() const { return !changes_.empty(); }
   // Puts every change into the image, or none (nothing to do when nothing
   // changed). Refuses when another program has taken the image up or
   // changed it since it was read. Throws ImageWriteError.
@@ -81,9 +82,6 @@ class HardDiskImage : public MemoryMedium {
     return static_cast<uint32_t>((bytes + cluster_bytes_ - 1) / cluster_bytes_);
   }
   void count_free_space(std::span<const uint8_t> volume);
-  void put_changes(const std::string& target);
-  static std::map<std::string, std::string> listed_long_names(const std::string& target,
-                                                              const MediumPath& dir);
 
   std::filesystem::path file_;  // the image file itself, links followed
   std::future<std::string> check_;  // the checker's findings, while it runs
@@ -100,10 +98,7 @@ class HardDiskImage : public MemoryMedium {
     std::timespec modified{};
     bool operator==(const Stamp& other) const;
   } stamp_;
-  std::vector<MediumPath> made_;     // directories, parents first
-  std::set<MediumPath> written_;     // files created or changed
-  std::set<MediumPath> created_;     // of those, the ones the image did not have
-  std::set<MediumPath> attributed_;  // entries whose attributes were set
+  ImageChanges changes_;
 
   friend class ImageFile;
 };

@@ -3,16 +3,13 @@
 #include <array>
 #include <fstream>
 
+#include "media/fat/little_endian.h"
+
 namespace emu {
 
 namespace {
 
 using Sector = std::array<uint8_t, 512>;
-
-uint32_t long_at(const uint8_t* bytes, size_t at) {
-  return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
-                               bytes[at + 3] << 24);
-}
 
 bool read_sector(std::ifstream& in, uint64_t offset, Sector& sector) {
   in.clear();
@@ -33,7 +30,7 @@ bool is_fat12_or_fat16_type(uint8_t type) {
 }
 
 // What keeps a volume from being used, or "" when nothing does.
-std::string volume_problem(const FloppyGeometry& g, uint64_t offset, uint64_t file_size) {
+std::string volume_problem(const FatGeometry& g, uint64_t offset, uint64_t file_size) {
   const uint32_t clusters = g.data_clusters();
   if (clusters == 0) return "not a FAT file system: its boot sector leaves no room for files";
   if (clusters > 65524) {

@@ -8,13 +8,13 @@
 #include <string>
 #include <variant>
 
-#include "media/fat/disk_image_geometry.h"
+#include "media/fat/fat_geometry.h"
 
 namespace emu {
 
 struct HardDiskLayout {
   uint64_t offset = 0;        // of the volume's boot sector in the file
-  FloppyGeometry geometry;    // of the volume
+  FatGeometry geometry;    // of the volume
   bool partitioned = false;   // found through the partition table
   int partition = 0;          // its entry in the table, 1 to 4
   bool fat16 = false;

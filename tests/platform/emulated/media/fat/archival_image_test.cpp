@@ -13,7 +13,7 @@
 #include "image_support.h"
 #include "media/fat/archival_image.h"
 #include "media/fat/disk_image.h"
-#include "media/fat/disk_image_geometry.h"
+#include "media/fat/fat_geometry.h"
 #include "media/fat/disk_image_tools.h"
 #include "media/fat/diskette_reader.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "media/fat/disk_image.h"
-#include "media/fat/disk_image_geometry.h"
+#include "media/fat/fat_geometry.h"
 #include "image_support.h"
 #include "platform/pc.h"
 
@@ -280,7 +280,7 @@ class DamagedDirectory : public ::testing::Test {
   TempDir dir_;
   fs::path good_ = dir_ / "good.img";
   Bytes bytes_;
-  emu::FloppyGeometry geometry_;
+  emu::FatGeometry geometry_;
 };
 
 TEST_F(DamagedDirectory, IsRefusedNamingWhatIsWrong) {

@@ -1,19 +1,13 @@
-#include "media/fat/disk_image_geometry.h"
+#include "media/fat/fat_geometry.h"
 
 #include <array>
 #include <fstream>
 
+#include "media/fat/little_endian.h"
+
 namespace emu {
 
 namespace {
-
-uint32_t word_at(const uint8_t* bytes, size_t at) {
-  return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
-uint32_t long_at(const uint8_t* bytes, size_t at) {
-  return word_at(bytes, at) | word_at(bytes, at + 2) << 16;
-}
 
 bool power_of_two(uint32_t value) {
   return value != 0 && (value & (value - 1)) == 0;
@@ -30,13 +24,13 @@ bool is_early_floppy_size(uint64_t size) {
 
 }  // namespace
 
-uint32_t FloppyGeometry::data_clusters() const {
+uint32_t FatGeometry::data_clusters() const {
   const uint32_t root_sectors = (root_entries * 32 + bytes_per_sector - 1) / bytes_per_sector;
   const uint32_t used = reserved_sectors + fat_count * sectors_per_fat + root_sectors;
   return total_sectors > used ? (total_sectors - used) / sectors_per_cluster : 0;
 }
 
-uint32_t fat_entry(std::span<const uint8_t> volume, const FloppyGeometry& g, uint32_t cluster) {
+uint32_t fat_entry(std::span<const uint8_t> volume, const FatGeometry& g, uint32_t cluster) {
   const uint64_t fat = g.fat_offset();
   if (g.fat16()) return volume[fat + cluster * 2] | volume[fat + cluster * 2 + 1] << 8;
   const uint64_t at = fat + cluster * 3 / 2;
@@ -44,7 +38,7 @@ uint32_t fat_entry(std::span<const uint8_t> volume, const FloppyGeometry& g, uin
   return (cluster & 1) != 0 ? pair >> 4 : pair & 0x0FFF;
 }
 
-FatSpace fat_space(std::span<const uint8_t> volume, const FloppyGeometry& g) {
+FatSpace fat_space(std::span<const uint8_t> volume, const FatGeometry& g) {
   FatSpace space;
   const uint64_t fat_end = g.fat_offset() + uint64_t{g.sectors_per_fat} * g.bytes_per_sector;
   for (uint32_t cluster = 2; cluster < g.data_clusters() + 2; ++cluster) {
@@ -61,9 +55,9 @@ FatSpace fat_space(std::span<const uint8_t> volume, const FloppyGeometry& g) {
   return space;
 }
 
-std::optional<FloppyGeometry> parse_boot_sector(const uint8_t* sector, size_t size) {
+std::optional<FatGeometry> parse_boot_sector(const uint8_t* sector, size_t size) {
   if (size < 36) return std::nullopt;
-  FloppyGeometry g;
+  FatGeometry g;
   g.bytes_per_sector = word_at(sector, 11);
   g.sectors_per_cluster = sector[13];
   g.reserved_sectors = word_at(sector, 14);

@@ -1,5 +1,6 @@
-// The layout of a FAT diskette, as its boot sector gives it, and whether an
-// image file holds the whole of it.
+// The layout of a FAT12 or FAT16 volume, a diskette's or a hard disk's, as
+// its boot sector gives it; what its first FAT says is taken and free; and
+// whether a diskette image file holds the whole of it.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 namespace emu {
 
-struct FloppyGeometry {
+struct FatGeometry {
   uint32_t bytes_per_sector = 0;
   uint32_t sectors_per_cluster = 0;
   uint32_t reserved_sectors = 0;
@@ -34,7 +35,7 @@ struct FloppyGeometry {
 
 // A cluster's entry in the first FAT of a volume of this geometry: 16 bits
 // each in FAT16, 12 bits packed in pairs in FAT12.
-uint32_t fat_entry(std::span<const uint8_t> volume, const FloppyGeometry& g, uint32_t cluster);
+uint32_t fat_entry(std::span<const uint8_t> volume, const FatGeometry& g, uint32_t cluster);
 
 // What a volume's first FAT and root directory say is taken and free. The
 // volume must reach past the root directory; entries that the FAT's own
@@ -44,14 +45,14 @@ struct FatSpace {
   uint32_t clusters_free = 0;
   uint32_t root_entries_used = 0;
 };
-FatSpace fat_space(std::span<const uint8_t> volume, const FloppyGeometry& g);
+FatSpace fat_space(std::span<const uint8_t> volume, const FatGeometry& g);
 
 // The largest diskette image taken: 2.88 MB.
 inline constexpr uint64_t kLargestFloppyImage = 2880 * 1024;
 
 // The geometry in the boot sector's parameter block (the first 36 bytes
 // of the sector suffice), or nullopt when it holds none that makes sense.
-std::optional<FloppyGeometry> parse_boot_sector(const uint8_t* sector, size_t size);
+std::optional<FatGeometry> parse_boot_sector(const uint8_t* sector, size_t size);
 
 // Empty when the file can be a whole diskette image, otherwise why not:
 // too short, too large, shorter than its boot sector says, or of no
