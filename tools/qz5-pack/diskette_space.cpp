@@ -19,7 +19,7 @@ uint32_t DisketteSpace::free_root_entries() const {
   return root_entries - std::min(root_entries, root_entries_used);
 }
 
-DisketteSpace space_of(unsigned kb, const emu::FloppyGeometry& geometry,
+DisketteSpace space_of(unsigned kb, const emu::FatGeometry& geometry,
                        const std::vector<uint64_t>& sizes) {
   DisketteSpace space;
   space.format_kb = kb;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "media/fat/disk_image_geometry.h"
+#include "media/fat/fat_geometry.h"
 
 namespace qz5pack {
 
@@ -27,7 +27,7 @@ struct DisketteSpace {
 
 // Root entries of the given sizes on a diskette of the layout, each in
 // whole clusters (a folder takes one: give it a size of 1).
-DisketteSpace space_of(unsigned kb, const emu::FloppyGeometry& geometry,
+DisketteSpace space_of(unsigned kb, const emu::FatGeometry& geometry,
                        const std::vector<uint64_t>& sizes);
 // What an image's own FAT and root folder use. Throws ToolError for an
 // image with no diskette boot sector.

@@ -31,7 +31,7 @@ void run_or_fail(std::vector<std::string> argv, const fs::path& image,
 
 }  // namespace
 
-emu::FloppyGeometry format_image(const fs::path& image, unsigned kb, uint32_t serial) {
+emu::FatGeometry format_image(const fs::path& image, unsigned kb, uint32_t serial) {
   char serial_text[16];
   std::snprintf(serial_text, sizeof serial_text, "%08X", serial);
   run_or_fail({"mformat", "-C", "-f", std::to_string(kb), "-N", serial_text}, image, {"::"});
@@ -51,7 +51,7 @@ emu::FloppyGeometry format_image(const fs::path& image, unsigned kb, uint32_t se
   return *geometry;
 }
 
-emu::FloppyGeometry format_geometry(unsigned kb) {
+emu::FatGeometry format_geometry(unsigned kb) {
   const ScratchFolder scratch("qz5-pack");
   return format_image(scratch.path() / "format.img", kb, 0);
 }

@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "media/fat/disk_image_geometry.h"
+#include "media/fat/fat_geometry.h"
 
 namespace qz5pack {
 
 // Formats a new image of the size (KB) with no volume label and a serial
 // number of its own, so that the same files give the same image. Gives
 // the layout that mformat chose.
-emu::FloppyGeometry format_image(const std::filesystem::path& image, unsigned kb, uint32_t serial);
+emu::FatGeometry format_image(const std::filesystem::path& image, unsigned kb, uint32_t serial);
 
 // The layout mformat gives a diskette of the size, read from a scratch
 // image.
-emu::FloppyGeometry format_geometry(unsigned kb);
+emu::FatGeometry format_geometry(unsigned kb);
 
 // Copies the host files to the image's root under their own names, with
 // their modification times, and marks the read-only ones.

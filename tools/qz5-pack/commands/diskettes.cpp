@@ -192,7 +192,7 @@ std::string what_to_do(unsigned number, const Context& context) {
   return text;
 }
 
-void check_fit(unsigned number, const emu::FloppyGeometry& geometry,
+void check_fit(unsigned number, const emu::FatGeometry& geometry,
                const std::vector<const ManifestFile*>& entries,
                const std::vector<uint64_t>& sizes, const Context& context) {
   const DisketteSpace space = space_of(context.format, geometry, sizes);
