@@ -81,10 +81,18 @@ void remove_left_copies(const fs::path& file) {
   for (const auto& entry : fs::directory_iterator(file.parent_path(), error)) {
     const std::string name = entry.path().filename().string();
     if (name.rfind(prefix, 0) != 0) continue;
-    const std::string digits = name.substr(prefix.size());
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-    const long pid = std::strtol(digits.c_str(), nullptr, 10);
-    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+    // PID, the name a copy takes just before the rename, or PID-XXXXXX,
+    // the name it has from the start where the host has no unnamed files.
+    std::string digits = name.substr(prefix.size());
+    if (const size_t dash = digits.find('-'); dash != std::string::npos && digits.size() - dash == 7) {
+      digits.resize(dash);
+    }
+    if (digits.empty() || digits.size() > 10 ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    const long long pid = std::strtoll(digits.c_str(), nullptr, 10);
+    if (pid > 0 && pid <= 0x7FFFFFFF && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
       fs::remove(entry.path(), error);
     }
   }
@@ -99,7 +107,7 @@ FileReplacement::FileReplacement(const fs::path& file) : file_(file) {
   // No O_CLOEXEC: the tools that write the copy reach it by /proc/self/fd.
   fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR, 0600);
   if (fd_ < 0) {
-    std::string name = (dir / ("." + file.filename().string() + ".qz5-new-XXXXXX")).string();
+    std::string name = (dir / (copy_name(file, getpid()) + "-XXXXXX")).string();
     fd_ = mkstemp(name.data());
     if (fd_ >= 0) named_ = name;
   }
@@ -128,7 +136,7 @@ FileReplacement::~FileReplacement() {
   fd_ = -1;
 }
 
-void FileReplacement::commit() {
+void FileReplacement::commit(const std::function<std::string()>& last_check) {
   if (fsync(fd_) != 0) throw ReplacementError("cannot write the new copy: " + host_error_text(errno));
   if (named_.empty()) {
     const fs::path name = file_.parent_path() / copy_name(file_, getpid());
@@ -136,6 +144,9 @@ void FileReplacement::commit() {
       throw ReplacementError("cannot name the new copy: " + host_error_text(errno));
     }
     named_ = name;
+  }
+  if (last_check) {
+    if (const std::string refusal = last_check(); !refusal.empty()) throw ReplacementError(refusal);
   }
   if (std::rename(named_.c_str(), file_.c_str()) != 0) {
     throw ReplacementError("cannot put the new copy in its place: " + host_error_text(errno));

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -34,8 +35,10 @@ class FileReplacement {
   // (they inherit its descriptor).
   const std::string& path() const { return path_; }
   // Writes the copy to the disk and renames it over the file, then writes
-  // the directory. Throws ReplacementError; the file is then unchanged.
-  void commit();
+  // the directory. last_check, run just before the rename, may still
+  // refuse it by giving why. Throws ReplacementError; the file is then
+  // unchanged.
+  void commit(const std::function<std::string()>& last_check = {});
 
  private:
   std::filesystem::path file_;

@@ -2,14 +2,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string_view>
 
 namespace emu {
@@ -51,6 +55,12 @@ int open_flags(const std::string& pid, const char* fd) {
 std::string lock_holder(const std::filesystem::path& image) {
   const int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return "";
+  // A whole-file lock is met by taking one for a moment; the host lists
+  // its owner.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    ::close(fd);
+    return lock_holder_name(image) + " holds a lock for writing on it";
+  }
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
@@ -79,14 +89,10 @@ std::optional<bool> no_writers(const std::filesystem::path& image) {
   return answer;
 }
 
-}  // namespace
-
-std::string image_in_use(const std::filesystem::path& image) {
-  struct stat target {};
-  if (::stat(image.c_str(), &target) != 0) return "";
-  if (std::string holder = lock_holder(image); !holder.empty()) return holder;
-  if (no_writers(image) == true) return "";
-  // Someone may write it: the processes' descriptors tell who.
+// Another process that has the file open, for writing only or in any way:
+// its descriptors tell.
+std::string other_opener(const std::filesystem::path& image, const struct stat& target,
+                         bool writers_only) {
   const std::string self = std::to_string(getpid());
   const std::string name = "/" + image.filename().string();
   char text[4096];
@@ -109,12 +115,60 @@ std::string image_in_use(const std::filesystem::path& image) {
       struct stat open_file {};
       if (::stat(link.c_str(), &open_file) != 0) continue;
       if (open_file.st_dev != target.st_dev || open_file.st_ino != target.st_ino) continue;
+      if (!writers_only) return process_name(pid);
       if ((open_flags(pid, fd->d_name) & O_ACCMODE) != O_RDONLY) {
         return process_name(pid) + " has it open for writing";
       }
     }
   }
   return "";
+}
+
+// The process of another's lock on the file, as the host lists it; 0
+// when it names none (a lock of an open file description has no owner).
+pid_t listed_lock_owner(const struct stat& target) {
+  std::ifstream in("/proc/locks");
+  const pid_t self = getpid();
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, id;
+    long pid = 0;
+    if (!(fields >> number >> kind)) continue;
+    if (kind == "->") fields >> kind;  // a waiter
+    if (!(fields >> mode >> access >> pid >> id)) continue;
+    unsigned major = 0, minor = 0;
+    unsigned long inode = 0;
+    if (std::sscanf(id.c_str(), "%x:%x:%lu", &major, &minor, &inode) != 3) continue;
+    if (inode != target.st_ino || makedev(major, minor) != target.st_dev) continue;
+    if (pid > 0 && pid != self) return static_cast<pid_t>(pid);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string image_in_use(const std::filesystem::path& image) {
+  struct stat target {};
+  if (::stat(image.c_str(), &target) != 0) return "";
+  if (std::string holder = lock_holder(image); !holder.empty()) return holder;
+  if (no_writers(image) == true) return "";
+  return other_opener(image, target, true);
+}
+
+std::string image_written_by_others(const std::filesystem::path& image) {
+  struct stat target {};
+  if (::stat(image.c_str(), &target) != 0) return "";
+  return other_opener(image, target, true);
+}
+
+std::string lock_holder_name(const std::filesystem::path& image) {
+  struct stat target {};
+  if (::stat(image.c_str(), &target) != 0) return "another program";
+  if (const pid_t owner = listed_lock_owner(target); owner > 0) {
+    return process_name(std::to_string(owner));
+  }
+  const std::string opener = other_opener(image, target, false);
+  return opener.empty() ? "another program" : opener;
 }
 
 }  // namespace emu

@@ -13,4 +13,13 @@ namespace emu {
 // Processes of other users that the host does not show are not seen.
 std::string image_in_use(const std::filesystem::path& image);
 
+// The same for writers alone, told by the processes' descriptors: for a
+// process that holds the image open for writing itself.
+std::string image_written_by_others(const std::filesystem::path& image);
+
+// Who holds the lock that kept this process from locking the image, as
+// "process 123 (name)": the lock's owner where the host lists one, else a
+// process that has the image open; "another program" when none is seen.
+std::string lock_holder_name(const std::filesystem::path& image);
+
 }  // namespace emu

@@ -23,10 +23,11 @@ pid_t owner_of(const std::string& name, const std::string& prefix) {
   const size_t dash = name.find('-', head.size());
   if (dash == std::string::npos || name.size() - dash != 7) return 0;
   const std::string digits = name.substr(head.size(), dash - head.size());
-  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) {
+  if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos) {
     return 0;
   }
-  return static_cast<pid_t>(std::strtol(digits.c_str(), nullptr, 10));
+  const long long pid = std::strtoll(digits.c_str(), nullptr, 10);
+  return pid <= 0x7FFFFFFF ? static_cast<pid_t>(pid) : 0;  // never a group's number
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +36,8 @@ MediumPath joined(const MediumPath& dir, const std::string& name) {
   return path;
 }
 
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 // Holds back the signals that end a process while the image is replaced,
 // so that no copy of it is left behind half made.
 class EndingSignalsHeld {
@@ -42,7 +45,7 @@ class EndingSignalsHeld {
   EndingSignalsHeld() {
     sigset_t ending;
     sigemptyset(&ending);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, signal);
+    for (int signal : kEndingSignals) sigaddset(&ending, signal);
     sigprocmask(SIG_BLOCK, &ending, &old_);
   }
   ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
@@ -52,6 +55,28 @@ class EndingSignalsHeld {
  private:
   sigset_t old_;
 };
+
+// Opens the image for the run and locks it whole, both ways a program may
+// (a lock of the open file description, and a whole-file lock), so that a
+// second run, or another program that locks what it uses, is kept out
+// until the image is replaced. The descriptor, or -1 with who holds it
+// (empty when the image cannot be opened; errno says why).
+int lock_image(const fs::path& file, std::string* holder) {
+  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    *holder = "";  // not opened: errno says why
+    return -1;
+  }
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_SETLK, &whole) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    *holder = lock_holder_name(file);
+    return -1;
+  }
+  return fd;
+}
 
 // The image file mapped for reading: only what is read of it is loaded.
 class ImageMapping {
@@ -128,9 +153,16 @@ class ImageFile : public MediumFile {
   MediumPath path_;
 };
 
+HardDiskImage::Stamp HardDiskImage::Stamp::of(const struct stat& info) {
+  return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
 bool HardDiskImage::Stamp::operator==(const Stamp& other) const {
+  auto same = [](const std::timespec& a, const std::timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  };
   return device == other.device && inode == other.inode && size == other.size &&
-         modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+         same(modified, other.modified) && same(changed, other.changed);
 }
 
 HardDiskImage::HardDiskImage(const fs::path& origin, const fs::path& file,
@@ -166,6 +198,30 @@ std::shared_ptr<HardDiskImage> HardDiskImage::load(const fs::path& image) {
   if (const std::string user = image_in_use(file); !user.empty()) {
     throw refuse("in use: " + user + "; end that program (or unmount the image there) first");
   }
+  std::string holder;
+  const int lock = lock_image(file, &holder);
+  if (lock < 0 && holder.empty()) throw refuse("cannot be opened: " + host_error_text(errno));
+  if (lock < 0) {
+    throw refuse("in use: " + holder + " holds a lock for writing on it; end that program (or "
+                 "unmount the image there) first");
+  }
+  std::shared_ptr<HardDiskImage> medium;
+  try {
+    medium = read_locked(absolute, file, lock);
+  } catch (...) {
+    ::close(lock);
+    throw;
+  }
+  return medium;
+}
+
+std::shared_ptr<HardDiskImage> HardDiskImage::read_locked(const fs::path& absolute,
+                                                          const fs::path& file, int lock) {
+  auto refuse = [&](const std::string& problem) {
+    return DiskImageError(absolute.string() + ": " + problem);
+  };
+  struct stat info {};
+  if (fstat(lock, &info) != 0) throw refuse("cannot be read: " + host_error_text(errno));
   remove_left_copies(file);
   remove_left_staging();
   auto found = find_hard_disk_layout(file);
@@ -193,13 +249,15 @@ std::shared_ptr<HardDiskImage> HardDiskImage::load(const fs::path& image) {
     checked = "/proc/self/fd/" + std::to_string(copy);
   }
   medium->check_ = std::async(std::launch::async, fat_checker_findings, fs::path(checked));
-  medium->stamp_ = {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+  medium->stamp_ = Stamp::of(info);
+  medium->lock_ = lock;  // the medium's from here on
   return medium;
 }
 
 HardDiskImage::~HardDiskImage() {
   if (check_.valid()) check_.wait();
   if (check_copy_ >= 0) ::close(check_copy_);
+  if (lock_ >= 0) ::close(lock_);
 }
 
 void HardDiskImage::ready() {
@@ -301,13 +359,8 @@ void HardDiskImage::commit() {
     return ImageWriteError(name + ": " + problem + "; the image is left as it was");
   };
   const EndingSignalsHeld held;
-  struct stat info {};
-  if (::stat(file_.c_str(), &info) != 0 ||
-      !(Stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim} == stamp_)) {
-    throw refuse("another program changed it while the installer ran, so the installation is not "
-                 "written into it");
-  }
-  if (const std::string user = image_in_use(file_); !user.empty()) {
+  if (const std::string problem = changed_since_read(); !problem.empty()) throw refuse(problem);
+  if (const std::string user = image_written_by_others(file_); !user.empty()) {
     throw refuse("in use: " + user + ", so the installation is not written into it");
   }
   try {
@@ -315,14 +368,66 @@ void HardDiskImage::commit() {
     std::string target = copy.path();
     if (layout_.offset != 0) target += "@@" + std::to_string(layout_.offset);
     put_changes(target, changes_, *this);
-    copy.commit();
+    copy.commit([this] { return last_check(); });
   } catch (const ReplacementError& error) {
     throw refuse(error.what());
   } catch (const ImageWriteError& error) {
     throw refuse(error.what());
   }
-  if (::stat(file_.c_str(), &info) == 0) stamp_ = {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
   changes_.clear();
+  relock();
+}
+
+// What keeps the copy from taking the image's place at the last moment:
+// a signal to end the run (the copy is then abandoned, and the image left
+// whole), or the image changed, linked or made read-only since it was read.
+std::string HardDiskImage::last_check() const {
+  sigset_t pending;
+  if (sigpending(&pending) == 0) {
+    for (int signal : kEndingSignals) {
+      if (sigismember(&pending, signal) == 1) {
+        return "the run was told to end during the write-back, so the installation is not "
+               "written into it";
+      }
+    }
+  }
+  return changed_since_read();
+}
+
+std::string HardDiskImage::changed_since_read() const {
+  struct stat opened {};
+  struct stat named {};
+  const bool seen = fstat(lock_, &opened) == 0 && ::stat(file_.c_str(), &named) == 0;
+  if (seen && opened.st_nlink > 1) {
+    return "it was given " + std::to_string(opened.st_nlink) +
+           " hard links while the installer ran; writing it back would part them, so the "
+           "installation is not written into it";
+  }
+  if (seen && (opened.st_mode & 0222) == 0) {
+    return "it was made read-only while the installer ran, so the installation is not written "
+           "into it";
+  }
+  if (!seen || !(Stamp::of(opened) == stamp_) || !(Stamp::of(named) == stamp_)) {
+    return "another program changed it while the installer ran, so the installation is not "
+           "written into it";
+  }
+  return "";
+}
+
+// The image that took the old one's place is held as that one was: a
+// later commit (after a chain that failed) checks it against this one.
+void HardDiskImage::relock() {
+  std::string holder;
+  const int lock = lock_image(file_, &holder);
+  struct stat info {};
+  if (lock < 0 || fstat(lock, &info) != 0) {
+    if (lock >= 0) ::close(lock);
+    stamp_ = {};  // nothing more is written into it
+    return;
+  }
+  ::close(lock_);
+  lock_ = lock;
+  stamp_ = Stamp::of(info);
 }
 
 }  // namespace emu

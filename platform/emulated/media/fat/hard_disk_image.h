@@ -8,6 +8,7 @@
 // was.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <ctime>
@@ -81,7 +82,12 @@ class HardDiskImage : public MemoryMedium {
   uint32_t clusters(uint64_t bytes) const {
     return static_cast<uint32_t>((bytes + cluster_bytes_ - 1) / cluster_bytes_);
   }
+  static std::shared_ptr<HardDiskImage> read_locked(const std::filesystem::path& absolute,
+                                                    const std::filesystem::path& file, int lock);
   void count_free_space(std::span<const uint8_t> volume);
+  std::string changed_since_read() const;
+  std::string last_check() const;
+  void relock();
 
   std::filesystem::path file_;  // the image file itself, links followed
   std::future<std::string> check_;  // the checker's findings, while it runs
@@ -91,11 +97,14 @@ class HardDiskImage : public MemoryMedium {
   uint32_t cluster_bytes_;
   uint32_t free_clusters_ = 0;
   std::map<MediumPath, Slots> slots_;
+  int lock_ = -1;  // the image, open and locked from the load to the rename
   struct Stamp {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     std::timespec modified{};
+    std::timespec changed{};
+    static Stamp of(const struct stat& info);
     bool operator==(const Stamp& other) const;
   } stamp_;
   ImageChanges changes_;

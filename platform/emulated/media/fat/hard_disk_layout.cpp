@@ -29,6 +29,37 @@ bool is_fat12_or_fat16_type(uint8_t type) {
   }
 }
 
+// A partition table entry's extent, in bytes.
+struct Extent {
+  uint64_t start = 0, end = 0;
+  bool overlaps(const Extent& other) const { return start < other.end && other.start < end; }
+};
+
+Extent extent_of(const Sector& table, int entry) {
+  const uint8_t* slot = table.data() + 446 + entry * 16;
+  const uint64_t start = uint64_t{long_at(slot, 8)} * 512;
+  return {start, start + uint64_t{long_at(slot, 12)} * 512};
+}
+
+// What keeps the entry's FAT volume (of volume_bytes) from being used
+// whole and alone: a volume larger than its partition, or a partition
+// that shares sectors with another entry's. Empty when nothing.
+std::string partition_problem(const Sector& table, int entry, uint64_t volume_bytes) {
+  const Extent partition = extent_of(table, entry);
+  if (volume_bytes > partition.end - partition.start) {
+    return "its FAT volume of " + std::to_string(volume_bytes) + " bytes is larger than the " +
+           std::to_string(partition.end - partition.start) + " bytes its partition table entry gives";
+  }
+  for (int other = 0; other < 4; ++other) {
+    const uint8_t* slot = table.data() + 446 + other * 16;
+    if (other == entry || slot[4] == 0) continue;  // the entry itself, or an empty one
+    if (partition.overlaps(extent_of(table, other))) {
+      return "it overlaps partition " + std::to_string(other + 1);
+    }
+  }
+  return "";
+}
+
 // What keeps a volume from being used, or "" when nothing does.
 std::string volume_problem(const FatGeometry& g, uint64_t offset, uint64_t file_size) {
   const uint32_t clusters = g.data_clusters();
@@ -74,6 +105,9 @@ std::variant<HardDiskLayout, std::string> find_hard_disk_layout(const std::files
       if (!inner) {
         return "partition " + std::to_string(entry + 1) +
                " is marked FAT, but its boot sector gives no FAT layout";
+      }
+      if (std::string problem = partition_problem(first, entry, inner->image_bytes()); !problem.empty()) {
+        return "partition " + std::to_string(entry + 1) + ": " + problem;
       }
       layout = {offset, *inner, true, entry + 1, false};
     }

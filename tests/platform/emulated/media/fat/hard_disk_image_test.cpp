@@ -2,10 +2,14 @@
 // that mtools filled, what it writes coming back whole at the write-back,
 // a full image's short write, and what is refused.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <sstream>
 
@@ -256,6 +260,150 @@ TEST(HardDiskImage, AnImageUnchangedOrChangedByAnotherProgramIsNotWritten) {
                                "installation is not written into it; the image is left as it was");
   }
   EXPECT_EQ(read_file(image), theirs);
+}
+
+
+// A second taker of the image, in this process or in another one that
+// holds a whole-file lock on it, is refused at its start, naming a holder
+// it can see; once the first lets go the image is free again.
+TEST(HardDiskImage, AnImageHeldByARunIsRefusedToASecond) {
+  TempDir dir;
+  const fs::path image = dir / "hd.img";
+  make_disk(image, 2048, "12", {}, dir.path());
+  auto refusal = [&] {
+    try {
+      emu::HardDiskImage::load(image);
+    } catch (const emu::DiskImageError& error) {
+      return std::string(error.what());
+    }
+    return std::string("taken");
+  };
+  {
+    const std::shared_ptr<emu::HardDiskImage> first = emu::HardDiskImage::load(image);
+    EXPECT_EQ(refusal(), image.string() + ": in use: another program holds a lock for writing on "
+                                          "it; end that program (or unmount the image there) first");
+  }
+  EXPECT_EQ(refusal(), "taken");
+
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {  // another program that locks what it uses
+    const int fd = ::open(image.c_str(), O_RDONLY);
+    flock(fd, LOCK_EX);
+    (void)!::write(ready[1], "x", 1);
+    pause();
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  const std::string refused = refusal();
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_NE(refused.find(": in use: process " + std::to_string(holder) + " ("), std::string::npos)
+      << refused;
+  EXPECT_NE(refused.find(") holds a lock for writing on it"), std::string::npos) << refused;
+  EXPECT_EQ(refusal(), "taken");
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
+// What happens to the image during the run or the write-back (a program
+// writes into it, a link or a read-only mode is given to it, the run is
+// told to end just before the rename) leaves the image as the other side
+// made it, with one line saying why.
+TEST(HardDiskImage, WhatChangesUnderTheWriteBackIsNeitherLostNorWrittenOver) {
+  TempDir dir;
+  const fs::path image = dir / "hd.img";
+  fs::create_directory(dir / "bin");
+  const std::string old_path = getenv("PATH");
+  // An mcopy that does the other side's part while the copy is written.
+  auto mcopy_doing = [&](const std::string& action) {
+    write_file(dir / "bin" / "mcopy",
+               "#!/bin/sh\n" + action + "\nPATH='" + old_path + "' exec mcopy \"$@\"\n");
+    fs::permissions(dir / "bin" / "mcopy", fs::perms::owner_all);
+  };
+  static volatile sig_atomic_t told = 0;
+  struct sigaction quiet {}, old {};
+  quiet.sa_handler = [](int) { told = 1; };
+  sigaction(SIGTERM, &quiet, &old);
+  struct Case {
+    std::string during;                     // what mcopy does first
+    std::function<void()> before;           // what is done before the write-back
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"printf X 1<>\"" + image.string() + "\"", {}, "another program changed it while"},
+      {"kill -TERM $PPID", {}, "the run was told to end during the write-back"},
+      {"", [&] { fs::create_hard_link(image, dir / "link.img"); }, "it was given 2 hard links"},
+      {"", [&] { fs::permissions(image, fs::perms::owner_read); }, "it was made read-only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    fs::remove(dir / "link.img");
+    if (fs::exists(image)) fs::permissions(image, fs::perms::owner_read | fs::perms::owner_write);
+    fs::remove(image);
+    make_disk(image, 2048, "12", {}, dir.path());
+    Machine pc(emu::HardDiskImage::load(image));
+    uint16_t moved = 0;
+    ASSERT_EQ(pc.write_file("C:\\MINE.TXT", Bytes(10, 'm'), &moved), 0);
+    if (c.before) c.before();
+    mcopy_doing(c.during);
+    setenv("PATH", ((dir / "bin").string() + ":" + old_path).c_str(), 1);
+    std::string error;
+    try {
+      pc.image->commit();
+    } catch (const emu::ImageWriteError& refused) {
+      error = refused.what();
+    }
+    setenv("PATH", old_path.c_str(), 1);
+    EXPECT_NE(error.find(image.string() + ": " + c.says), std::string::npos) << error;
+    EXPECT_NE(error.find("; the image is left as it was"), std::string::npos) << error;
+    const std::string listing = tool({"mdir", "-b", "-i", image.string(), "::/"});
+    EXPECT_EQ(listing.find("MINE.TXT"), std::string::npos) << listing;
+    if (c.during.rfind("printf", 0) == 0) {
+      EXPECT_EQ(read_file(image).front(), 'X');  // their byte is kept
+    }
+  }
+  EXPECT_EQ(told, 1);
+  sigaction(SIGTERM, &old, nullptr);
+}
+
+// Leftovers of write-backs that were killed: copies beside the image and
+// staging folders, named by their process, are removed at the next load
+// once that process has ended; a running one's are kept.
+TEST(HardDiskImage, WhatAKilledWriteBackLeftIsRemovedByTheNextRun) {
+  TempDir dir;
+  const fs::path image = dir / "hd.img";
+  make_disk(image, 2048, "12", {}, dir.path());
+  fs::create_directory(dir / "tmp");
+  const std::string self = std::to_string(getpid());
+  const std::vector<std::pair<fs::path, bool>> left = {
+      {dir / ".hd.img.qz5-new-2147483647-a1B2c3", false},
+      {dir / (".hd.img.qz5-new-" + self + "-a1B2c3"), true},
+      {dir / "tmp" / "qz5-hd-write-2147483647-Zz9Yy8", false},
+      {dir / "tmp" / ("qz5-hd-write-" + self + "-Zz9Yy8"), true},
+      {dir / "tmp" / "qz5-hd-write-x-Zz9Yy8", true},  // not such a folder's name
+  };
+  for (const auto& [path, kept] : left) {
+    if (path.parent_path() == dir / "tmp") {
+      fs::create_directory(path);
+      write_file(path / "FILE.TXT", Bytes(3, 'f'));
+    } else {
+      write_file(path, Bytes(10, 'd'));
+    }
+  }
+  const char* old_tmp = getenv("TMPDIR");
+  const std::string restore = old_tmp != nullptr ? old_tmp : "";
+  setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+  emu::HardDiskImage::load(image);
+  if (old_tmp != nullptr) {
+    setenv("TMPDIR", restore.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  for (const auto& [path, kept] : left) EXPECT_EQ(fs::exists(path), kept) << path;
 }
 
 }  // namespace
