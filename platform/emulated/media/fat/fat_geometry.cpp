@@ -1,7 +1,11 @@
 #include "media/fat/fat_geometry.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 
 #include "media/fat/little_endian.h"
 
@@ -84,9 +88,14 @@ std::string image_size_problem(const std::filesystem::path& image) {
     return "too large for a diskette image (" + std::to_string(size) + " bytes)";
   }
   std::array<uint8_t, 512> sector{};
-  std::ifstream in(image, std::ios::binary);
-  if (!in.read(reinterpret_cast<char*>(sector.data()), sector.size())) {
-    return "its boot sector cannot be read";
+  const int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "its boot sector cannot be read: " + std::string(std::strerror(errno));
+  const ssize_t got = pread(fd, sector.data(), sector.size(), 0);
+  const int read_error = errno;
+  ::close(fd);
+  if (got != static_cast<ssize_t>(sector.size())) {
+    return "its boot sector cannot be read" +
+           (got < 0 ? ": " + std::string(std::strerror(read_error)) : "");
   }
   const auto geometry = parse_boot_sector(sector.data(), sector.size());
   if (!geometry) {

@@ -52,6 +52,7 @@ class FatReader {
     data_ = root_ + (root_bytes + g.bytes_per_sector - 1) / g.bytes_per_sector * g.bytes_per_sector;
     last_cluster_ = g.data_clusters() + 1;
     fat16_ = g.fat16();
+    chain_of_.assign(last_cluster_ + 1, 0);
     if (data_ + uint64_t{g.data_clusters()} * g.cluster_bytes() > image.size()) {
       throw Damaged("its layout reaches past the end of the image");
     }
@@ -88,15 +89,20 @@ class FatReader {
   Bytes chain(uint32_t start, const std::string& path,
               std::vector<MemoryMedium::Unreadable>* lost = nullptr) {
     Bytes bytes;
+    const uint32_t chain = ++chains_;
     for (uint32_t cluster = start;;) {
       if (cluster < 2 || cluster > last_cluster_) {
         throw Damaged(path + ": its cluster chain leads to cluster " + std::to_string(cluster) +
-                      ", which the diskette does not have");
+                      ", past the volume's last (" + std::to_string(last_cluster_) + ")");
       }
-      if (!used_.insert(cluster).second) {
+      if (chain_of_[cluster] == chain) {
+        throw Damaged(path + ": its cluster chain loops back to cluster " + std::to_string(cluster));
+      }
+      if (chain_of_[cluster] != 0) {
         throw Damaged(path + ": cluster " + std::to_string(cluster) +
                       " belongs to another entry as well");
       }
+      chain_of_[cluster] = chain;
       const uint64_t offset = data_ + uint64_t{cluster - 2} * g_.cluster_bytes();
       for (uint32_t i = 0; i < g_.sectors_per_cluster; ++i) {
         const auto bad = first_unreadable(offset + uint64_t{i} * g_.bytes_per_sector, 1);
@@ -226,7 +232,8 @@ class FatReader {
   size_t data_ = 0;
   uint32_t last_cluster_ = 0;
   bool fat16_ = false;
-  std::set<uint32_t> used_;
+  std::vector<uint32_t> chain_of_;  // by cluster: the chain that has it, or 0
+  uint32_t chains_ = 0;
 };
 
 }  // namespace

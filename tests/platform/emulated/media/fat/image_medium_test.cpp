@@ -294,6 +294,20 @@ TEST_F(DamagedDirectory, IsRefusedNamingWhatIsWrong) {
     put_word(image, entry("BIG     TXT") + 26, cluster, 2);
     return image;
   };
+  auto looping = [&] {  // HELLO.TXT's one cluster leads back to itself
+    Bytes image = bytes_;
+    const uint32_t cluster = image[entry("HELLO   TXT") + 26] | image[entry("HELLO   TXT") + 27] << 8;
+    for (uint32_t copy = 0; copy < geometry_.fat_count; ++copy) {
+      const size_t at = (geometry_.reserved_sectors + copy * geometry_.sectors_per_fat) *
+                            geometry_.bytes_per_sector + cluster * 3 / 2;
+      const uint32_t pair = image[at] | image[at + 1] << 8;
+      put_word(image, at, (cluster & 1) != 0 ? (pair & 0x000F) | cluster << 4
+                                             : (pair & 0xF000) | cluster, 2);
+    }
+    return std::pair{image, "\\HELLO.TXT: its cluster chain loops back to cluster " +
+                                std::to_string(cluster)};
+  };
+  const auto [looping_image, looping_told] = looping();
   auto lost_cluster = [&] {  // a cluster in use by no file: only the checker tells
     Bytes image = bytes_;
     const size_t fat = geometry_.reserved_sectors * geometry_.bytes_per_sector;
@@ -315,6 +329,9 @@ TEST_F(DamagedDirectory, IsRefusedNamingWhatIsWrong) {
       {"a start cluster of 0", with_start(0),
        "\\BIG.TXT: the directory says 6800 bytes, but gives the file no clusters"},
       {"a chain longer than the size", with_size(100), "longer than its 100 bytes need"},
+      {"a start past the last cluster", with_start(4000),
+       "\\BIG.TXT: its cluster chain leads to cluster 4000, past the volume's last (355)"},
+      {"a chain looping into itself", looping_image, looping_told.c_str()},
       {"a name of .", renamed(".          "), "a name DOS cannot use: \".\""},
       {"a name of ..", renamed("..         "), "a name DOS cannot use: \"..\""},
       {"a name of ..TXT", renamed("..      TXT"), "a name DOS cannot use: \"...TXT\""},
@@ -340,6 +357,20 @@ TEST_F(DamagedDirectory, IsRefusedNamingWhatIsWrong) {
       EXPECT_NE(std::string(error.what()).find(c.told), std::string::npos) << error.what();
     }
   }
+}
+
+// The volume's label kept in the root directory alone, as some programs
+// leave it: the checker notes it, but no file would be installed wrong.
+TEST_F(DamagedDirectory, ALabelInTheRootDirectoryAloneIsNoDamage) {
+  Bytes image = bytes_;
+  size_t free_slot = root();
+  while (image[free_slot] != 0) free_slot += 32;
+  const std::string label = "MYDISK     ";
+  std::copy(label.begin(), label.end(), image.begin() + free_slot);
+  image[free_slot + 11] = 0x08;  // a volume label
+  write_file(dir_ / "labelled.img", image);
+  emu::Machine machine(drive_a({dir_ / "labelled.img"}));
+  EXPECT_EQ(machine.files.medium('A', 0).look_up({}, "HELLO.TXT").kind, emu::EntryKind::file);
 }
 
 }  // namespace
