@@ -1,21 +1,20 @@
 // Any bytes as the start of a diskette image (the rest zeros, up to the size
-// its boot sector gives) read as a drive's medium. The image is refused
-// with a DiskImageError of one line that names it, or read; nothing else
-// escapes, and nothing is left in the temporary directory. What is read
+// its boot sector gives) read as a drive's medium, by the reader itself:
+// the host's checker, a program of its own that the image test suites run,
+// is left out, so that an input costs microseconds, not a process. The
+// image is refused with a DiskImageError of one line that names it, or
+// read; nothing else escapes. What is read
 // holds only files and directories with DOS names, and it agrees with the
 // image as a small reader of our own sees its root directory and
 // allocation table: an image whose directory and allocation disagree, or
 // whose root holds names DOS cannot have or a name twice, is refused, and
 // every file at the root is read with its directory's size, attributes and
 // the bytes of its cluster chain.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,7 +24,6 @@
 #include "media/fat/disk_image.h"
 #include "media/fat/fat_geometry.h"
 #include "media/memory_medium.h"
-#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -67,8 +65,9 @@ std::optional<Layout> layout_of(const Bytes& image) {
   if (total == 0) total = get32(image, 32);
   const uint32_t per_fat = get16(image, 22);
   if (l.sector < 128 || l.sector > 4096 || (l.sector & (l.sector - 1)) != 0) return std::nullopt;
+  if (image.size() <= 21 || image[21] < 0xF0) return std::nullopt;  // no media byte: no block
   if (per_cluster == 0 || (per_cluster & (per_cluster - 1)) != 0 || reserved == 0 || fats == 0 ||
-      per_fat == 0) {
+      fats > 2 || per_fat == 0 || l.root_entries == 0 || total == 0) {
     return std::nullopt;
   }
   l.cluster = l.sector * per_cluster;
@@ -134,27 +133,15 @@ std::vector<RootFile> root_files(const Bytes& image, const Layout& l) {
     stem.erase(stem.find_last_not_of(' ') + 1);
     extension.erase(extension.find_last_not_of(' ') + 1);
     RootFile file;
-    file.name = extension.empty() ? stem : stem + "." + extension;
+    // Short names are kept in capitals; the case bits of a lower-case one
+    // change only how other systems show it.
+    file.name = emu::dosname::upper(extension.empty() ? stem : stem + "." + extension);
     file.attributes = attributes;
     file.size = get32(image, at + 28);
     file.bytes = chain_bytes(image, l, get16(image, at + 26), file.size);
     files.push_back(std::move(file));
   }
   return files;
-}
-
-struct Places {
-  qz5test::TempDir scratch;  // the image
-  fs::path temporary;        // what reading it may use, empty between inputs
-};
-
-Places& places() {
-  static Places instance;
-  if (instance.temporary.empty()) {
-    instance.temporary = instance.scratch / "tmp";
-    fs::create_directory(instance.temporary);
-  }
-  return instance;
 }
 
 bool dos_name(const std::string& name) {
@@ -185,7 +172,11 @@ void check_tree(emu::MemoryMedium& medium, const emu::MediumPath& dir, size_t im
 void check_medium(emu::MemoryMedium& medium, const Bytes& image, const std::optional<Layout>& l) {
   CHECK(medium.write_protected());
   check_tree(medium, {}, image.size(), 0);
-  CHECK(l.has_value());  // an image read has a layout that makes sense
+  if (!l) {  // read by the layout of an early format, which its size tells
+    CHECK(image.size() == 160 * 1024 || image.size() == 180 * 1024 ||
+          image.size() == 320 * 1024 || image.size() == 360 * 1024);
+    return;
+  }
   const std::vector<RootFile> listed = root_files(image, *l);
   std::map<std::string, int> seen;
   for (const RootFile& file : listed) ++seen[file.name];
@@ -211,32 +202,21 @@ void check_medium(emu::MemoryMedium& medium, const Bytes& image, const std::opti
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setenv("TMPDIR", places().temporary.c_str(), 1);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Bytes image(data, data + size);
+  static Bytes image;  // kept between inputs: a fresh 2.88 MB each time costs its page faults
+  image.assign(data, data + size);
   const std::optional<Layout> layout = layout_of(image);
   if (layout && layout->image_bytes > image.size()) image.resize(layout->image_bytes);
-  const fs::path path = places().scratch / "disk.img";
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image.data()),
-              static_cast<std::streamsize>(image.size()));
-  }
-
+  const fs::path origin = "/fuzz/disk.img";
   try {
-    const std::shared_ptr<emu::MemoryMedium> medium = emu::read_image(path);
+    const std::shared_ptr<emu::MemoryMedium> medium = emu::read_image_bytes(image, origin);
     CHECK(medium != nullptr);
     check_medium(*medium, image, layout);
   } catch (const emu::DiskImageError& refusal) {
     const std::string message = refusal.what();
-    CHECK(message.rfind(path.string() + ": ", 0) == 0);
-    CHECK(message.size() > path.string().size() + 2);
+    CHECK(message.rfind(origin.string() + ": ", 0) == 0);
+    CHECK(message.size() > origin.string().size() + 2);
     CHECK(message.find('\n') == std::string::npos);
   }
-  CHECK(fs::is_empty(places().temporary));
   return 0;
 }

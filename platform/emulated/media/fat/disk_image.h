@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <span>
 
 #include "media/fat/fat_geometry.h"
 #include "media/memory_medium.h"
@@ -24,5 +25,11 @@ bool is_image_medium(const std::filesystem::path& medium);
 // short name or a long one), or anything the file system checker
 // (fsck.fat -n, which changes nothing) finds.
 std::shared_ptr<MemoryMedium> read_image(const std::filesystem::path& image);
+
+// The same reading and checks of an image's bytes but the file system
+// checker's, for callers that have the bytes (origin names the image in
+// refusals and is the medium's origin).
+std::shared_ptr<MemoryMedium> read_image_bytes(std::span<const uint8_t> bytes,
+                                               const std::filesystem::path& origin);
 
 }  // namespace emu

@@ -1,11 +1,5 @@
 #include "media/fat/fat_geometry.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <array>
-#include <cerrno>
-#include <cstring>
 
 #include "media/fat/little_endian.h"
 
@@ -79,25 +73,13 @@ std::optional<FatGeometry> parse_boot_sector(const uint8_t* sector, size_t size)
   return g;
 }
 
-std::string image_size_problem(const std::filesystem::path& image) {
-  std::error_code error;
-  const uint64_t size = std::filesystem::file_size(image, error);
-  if (error) return "cannot be read: " + error.message();
+std::string diskette_size_problem(std::span<const uint8_t> image) {
+  const uint64_t size = image.size();
   if (size < 512) return "too short for a diskette image (" + std::to_string(size) + " bytes)";
   if (size > kLargestFloppyImage) {
     return "too large for a diskette image (" + std::to_string(size) + " bytes)";
   }
-  std::array<uint8_t, 512> sector{};
-  const int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "its boot sector cannot be read: " + std::string(std::strerror(errno));
-  const ssize_t got = pread(fd, sector.data(), sector.size(), 0);
-  const int read_error = errno;
-  ::close(fd);
-  if (got != static_cast<ssize_t>(sector.size())) {
-    return "its boot sector cannot be read" +
-           (got < 0 ? ": " + std::string(std::strerror(read_error)) : "");
-  }
-  const auto geometry = parse_boot_sector(sector.data(), sector.size());
+  const auto geometry = parse_boot_sector(image.data(), 512);
   if (!geometry) {
     if (is_early_floppy_size(size)) return "";
     return "not a FAT diskette image: its boot sector gives no diskette layout";

@@ -54,9 +54,9 @@ inline constexpr uint64_t kLargestFloppyImage = 2880 * 1024;
 // of the sector suffice), or nullopt when it holds none that makes sense.
 std::optional<FatGeometry> parse_boot_sector(const uint8_t* sector, size_t size);
 
-// Empty when the file can be a whole diskette image, otherwise why not:
+// Empty when the bytes can be a whole diskette image, otherwise why not:
 // too short, too large, shorter than its boot sector says, or of no
 // diskette size at all when it has no parameter block (the oldest formats).
-std::string image_size_problem(const std::filesystem::path& image);
+std::string diskette_size_problem(std::span<const uint8_t> image);
 
 }  // namespace emu

@@ -53,6 +53,7 @@ class FatReader {
     last_cluster_ = g.data_clusters() + 1;
     fat16_ = g.fat16();
     chain_of_.assign(last_cluster_ + 1, 0);
+    if (g.data_clusters() == 0) throw Damaged("its boot sector leaves no room for files");
     if (data_ + uint64_t{g.data_clusters()} * g.cluster_bytes() > image.size()) {
       throw Damaged("its layout reaches past the end of the image");
     }
@@ -184,6 +185,10 @@ class FatReader {
       const std::string path = dir + "\\" + name;
       if (!dosname::is_valid(name)) {
         throw Damaged("a directory entry has a name DOS cannot use: " + shown(name));
+      }
+      if (dosname::is_device(name)) {  // DOS opens the device by that name, never the file
+        throw Damaged("a directory entry has a name DOS cannot use: " + shown(name) +
+                      " (a device's)");
       }
       if (!long_name.empty()) check_long_name(long_name, path);
       long_name.clear();

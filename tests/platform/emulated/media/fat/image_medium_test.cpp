@@ -339,6 +339,8 @@ TEST_F(DamagedDirectory, IsRefusedNamingWhatIsWrong) {
       {"a control character", renamed("H\x01LLO   TXT"),
        "a name DOS cannot use: \"H\\x01LLO.TXT\""},
       {"a blank name", renamed("           "), "a name DOS cannot use: \"\""},
+      {"a device's name", renamed("CON     TXT"),
+       "a name DOS cannot use: \"CON.TXT\" (a device's)"},
       {"a long name of ..", long_name_of_dots(),
        "\\LONGNA~1.TXT: its long name \"..\" is no name a file can have"},
       {"a lost cluster", lost_cluster(), "fsck.fat -n finds it damaged"},
