@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -404,6 +405,75 @@ TEST(HardDiskImage, WhatAKilledWriteBackLeftIsRemovedByTheNextRun) {
     unsetenv("TMPDIR");
   }
   for (const auto& [path, kept] : left) EXPECT_EQ(fs::exists(path), kept) << path;
+}
+
+// Two processes that take one image at the same moment, round after round:
+// each either puts its file in or is refused at its start as in use, and
+// no file that a write-back said it put in is lost.
+TEST(HardDiskImage, TwoRunsOnOneImageLoseNeither) {
+  TempDir dir;
+  const fs::path image = dir / "hd.img";
+  make_disk(image, 2048, "12", {}, dir.path());
+  constexpr int kRounds = 12;
+  // One run: waits for the start, puts its file in, says how it ended.
+  auto run = [&](int start_fd, int round, char who) {
+    char go = 0;
+    if (::read(start_fd, &go, 1) != 1) return 'x';
+    try {
+      const std::shared_ptr<emu::HardDiskImage> medium = emu::HardDiskImage::load(image);
+      medium->ready();
+      std::unique_ptr<emu::MediumFile> file;
+      const std::string name = "R" + std::to_string(round) + who + ".TXT";
+      if (medium->open({}, name, emu::OpenMode::create, &file) != 0) return 'x';
+      uint32_t done = 0;
+      file->write(0, reinterpret_cast<const uint8_t*>(name.data()), 7, &done);
+      medium->commit();
+      return 'w';  // written
+    } catch (const emu::DiskImageError& refused) {
+      return std::string(refused.what()).find(": in use: ") != std::string::npos ? 'r' : 'x';
+    } catch (const emu::ImageWriteError&) {
+      return 'x';
+    }
+  };
+  std::string expected;
+  for (int round = 0; round < kRounds; ++round) {
+    int start[2], told[2];
+    ASSERT_EQ(pipe(start), 0);
+    ASSERT_EQ(pipe(told), 0);
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+      const char ended = run(start[0], round, 'B');
+      (void)!::write(told[1], &ended, 1);
+      _exit(0);
+    }
+    (void)!::write(start[1], "gg", 2);  // both go
+    const char mine = run(start[0], round, 'A');
+    char theirs = 0;
+    ASSERT_EQ(::read(told[0], &theirs, 1), 1);
+    waitpid(other, nullptr, 0);
+    for (int fd : {start[0], start[1], told[0], told[1]}) ::close(fd);
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + mine + theirs);
+    EXPECT_NE(mine, 'x');
+    EXPECT_NE(theirs, 'x');
+    EXPECT_TRUE(mine == 'w' || theirs == 'w');  // the refused one met the other's lock
+    for (auto [ended, who] : {std::pair{mine, 'A'}, {theirs, 'B'}}) {
+      if (ended == 'w') expected += "R" + std::to_string(round) + who + ".TXT\n";
+    }
+  }
+  std::string listing = tool({"mdir", "-b", "-i", image.string(), "::/"});
+  std::istringstream lines(listing);
+  std::vector<std::string> sorted_names;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty()) sorted_names.push_back(line.substr(line.rfind('/') + 1));
+  }
+  std::vector<std::string> wanted;
+  std::istringstream wanted_lines(expected);
+  for (std::string line; std::getline(wanted_lines, line);) wanted.push_back(line);
+  std::sort(sorted_names.begin(), sorted_names.end());
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(sorted_names, wanted);
+  tool({"fsck.fat", "-n", image.string()});
 }
 
 }  // namespace
