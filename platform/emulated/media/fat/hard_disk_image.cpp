@@ -360,7 +360,7 @@ void HardDiskImage::commit() {
   };
   const EndingSignalsHeld held;
   if (const std::string problem = changed_since_read(); !problem.empty()) throw refuse(problem);
-  if (const std::string user = image_written_by_others(file_); !user.empty()) {
+  if (const std::string user = image_written_by_others(file_, lock_); !user.empty()) {
     throw refuse("in use: " + user + ", so the installation is not written into it");
   }
   try {
