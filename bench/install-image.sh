@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Installing into a hard-disk image against installing into a folder:
-# qz5-install, headless, with drive C: a blank FAT16 image (made by
-# mkfs.fat, 64 MiB) or an empty folder, for the demo's diskette images (less the setup program) and
-# for N plain files of 1 KB from one diskette folder (N = 100, 1,000 and
-# 4,000, the scaling set). The image's time includes reading it in and
-# writing it back. Goal: at most 2 times the folder's time.
+# Installing into a hard-disk image against installing into a folder and
+# against its peer: qz5-install, headless, with drive C: a blank FAT16 image
+# (made by mkfs.fat, 64 MiB) or an empty folder, for the demo's diskette
+# images (less the setup program) and for N plain files of 1 KB from one
+# diskette folder (N = 100, 1,000 and 4,000, the scaling set). The image's
+# time includes reading it in and writing it back. The peer copies the
+# same plain files (what the folder install left) into the same blank
+# image with `mcopy -s -m` and then writes the image to the disk (`sync
+# FILE`, an fsync), as the write-back does. The three runs alternate;
+# each column is the best of ROUNDS (5 or more), with the spread of the
+# rounds (worst over best). Goals: at most 2 times the folder's time, and
+# at most 1.5 times the peer's.
 # Usage: bench/install-image.sh [BUILD-DIR] [ROUNDS] [COUNTS...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,7 +28,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 now() { date +%s%N; }
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+best() { sort -n | head -1; }
+spread() { sort -n | awk 'NR == 1 {b = $1} {w = $1} END {printf "%.2f", w / b}'; }
+ms() { awk -v t="$1" 'BEGIN {printf "%.1f", t / 1e6}'; }
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+echo "build: $build (${build_type:-no build type})"
 
 mkfs.fat -C -F 16 -s 4 "$work/blank.img" 65536 >/dev/null
 
@@ -59,28 +69,44 @@ run() {  # DISKETTES folder|image: prints the nanoseconds of one install
     { echo "install-image.sh: qz5-install ended with $status" >&2; exit 1; }
 }
 
+peer() {  # the folder install's files into a blank image: the nanoseconds
+  local start
+  cp "$work/blank.img" "$work/peer.img"
+  start=$(now)
+  MTOOLSRC=/dev/null mcopy -s -m -i "$work/peer.img" "$work/c"/* ::/
+  sync "$work/peer.img"
+  echo $(($(now) - start))
+}
+
 check_image() {  # COUNT: the image holds the files
   local listed
   listed=$(MTOOLSRC=/dev/null mdir -b -i "$work/hd.img" ::/QZ5 | wc -l)
   [ "$listed" -ge "$1" ] || { echo "install-image.sh: the image holds $listed files" >&2; exit 1; }
 }
 
-printf '%-12s %12s %12s %8s\n' set "folder ms" "image ms" ratio
+printf '%-12s %16s %16s %16s %7s %7s\n' set "folder ms" "image ms" "mcopy ms" "/folder" "/mcopy"
 worst=0
+worst_peer=0
 measure() {  # NAME DISKETTES COUNT
-  local folders=() images=()
+  local folders=() images=() peers=()
   for _ in $(seq 1 "$rounds"); do
     folders+=($(run "$2" folder))
+    peers+=($(peer))
     images+=($(run "$2" image))
     check_image "$3"
   done
-  local f i r
-  f=$(printf '%s\n' "${folders[@]}" | median)
-  i=$(printf '%s\n' "${images[@]}" | median)
+  local f i p r q
+  f=$(printf '%s\n' "${folders[@]}" | best)
+  i=$(printf '%s\n' "${images[@]}" | best)
+  p=$(printf '%s\n' "${peers[@]}" | best)
   r=$(awk -v a="$i" -v b="$f" 'BEGIN {printf "%.2f", a / b}')
-  printf '%-12s %12.1f %12.1f %8s\n' "$1" "$(awk -v t="$f" 'BEGIN {print t / 1e6}')" \
-    "$(awk -v t="$i" 'BEGIN {print t / 1e6}')" "$r"
+  q=$(awk -v a="$i" -v b="$p" 'BEGIN {printf "%.2f", a / b}')
+  printf '%-12s %9s (%4s) %9s (%4s) %9s (%4s) %7s %7s\n' "$1" \
+    "$(ms "$f")" "$(printf '%s\n' "${folders[@]}" | spread)" \
+    "$(ms "$i")" "$(printf '%s\n' "${images[@]}" | spread)" \
+    "$(ms "$p")" "$(printf '%s\n' "${peers[@]}" | spread)" "$r" "$q"
   worst=$(awk -v a="$r" -v b="$worst" 'BEGIN {print (a > b) ? a : b}')
+  worst_peer=$(awk -v a="$q" -v b="$worst_peer" 'BEGIN {print (a > b) ? a : b}')
 }
 
 # The demo's diskettes without the setup program, whose own work (listing
@@ -93,4 +119,5 @@ for count in "${counts[@]}"; do
   make_files "$work/disk$count" "$count"
   measure "$count files" "$work/disk$count,$work/empty" "$count"
 done
-echo "worst ratio: $worst (goal: at most 2, $(awk -v r="$worst" 'BEGIN {print (r <= 2) ? "met" : "missed"}'))"
+echo "worst against the folder: $worst (goal: at most 2, $(awk -v r="$worst" 'BEGIN {print (r <= 2) ? "met" : "missed"}'))"
+echo "worst against mcopy and an fsync: $worst_peer (goal: at most 1.5, $(awk -v r="$worst_peer" 'BEGIN {print (r <= 1.5) ? "met" : "missed"}'))"
