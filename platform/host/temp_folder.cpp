@@ -42,7 +42,9 @@ TempFolder::TempFolder(const std::string& prefix, const fs::path& parent, Naming
   const std::string owner = naming == Naming::by_owner ? "-" + std::to_string(getpid()) : "";
   std::string pattern = (where / (prefix + owner + "-XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) {
-    throw TempFolderError("cannot make a folder in " + where.string() + ": " + host_error_text(errno));
+    const int error = errno;
+    throw TempFolderError("cannot make a folder in " + where.string() + ": " + host_error_text(error),
+                          error);
   }
   path_ = pattern;
 }

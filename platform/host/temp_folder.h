@@ -8,10 +8,15 @@
 
 namespace emu {
 
-// The folder could not be made; the text says why.
+// The folder could not be made; the text says why, code is the host's
+// error number.
 class TempFolderError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  TempFolderError(const std::string& what, int code) : std::runtime_error(what), code_(code) {}
+  int code() const { return code_; }
+
+ private:
+  int code_;
 };
 
 class TempFolder {
