@@ -7,24 +7,12 @@
 
 namespace qz5test {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(kPrefix) + "XXXXXX")).string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
+// The prefix without its dash, which the folder's name puts back.
+TempDir::TempDir()
+    : folder_(std::string(kPrefix, std::char_traits<char>::length(kPrefix) - 1),
+              std::filesystem::temp_directory_path()) {}
 
-TempDir::~TempDir() {
-  std::error_code ignored;
-  // Read-only files and folders must not keep the tree alive.
-  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add |
-                                     std::filesystem::perm_options::nofollow,
-                                 ignored);
-  }
-  std::filesystem::remove_all(path_, ignored);
-}
+TempDir::~TempDir() = default;
 
 std::vector<uint8_t> read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

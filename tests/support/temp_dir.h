@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/temp_folder.h"
+
 namespace qz5test {
 
 class TempDir {
@@ -17,11 +19,11 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  const std::filesystem::path& path() const { return folder_.path(); }
+  std::filesystem::path operator/(const std::string& name) const { return folder_ / name; }
 
  private:
-  std::filesystem::path path_;
+  emu::TempFolder folder_;
 };
 
 std::vector<uint8_t> read_file(const std::filesystem::path& path);
