@@ -15,18 +15,16 @@ namespace qz5pack {
 
 ScratchFolder::ScratchFolder(const std::string& prefix, const fs::path& parent) {
   const fs::path where = parent.empty() ? fs::temp_directory_path() : parent;
-  std::string pattern = (where / (prefix + "-XXXXXX")).string();
-  if (mkdtemp(pattern.data()) == nullptr) {
+  try {
+    folder_.emplace(prefix, where);
+  } catch (const emu::TempFolderError& error) {
     throw OutputError(where.string(),
-                      std::string("cannot make a folder there: ") + std::strerror(errno));
+                      std::string("cannot make a folder there: ") + std::strerror(error.code()));
   }
-  path_ = fs::canonical(pattern);
+  path_ = fs::canonical(folder_->path());
 }
 
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
+ScratchFolder::~ScratchFolder() = default;
 
 std::optional<uint64_t> first_difference(const fs::path& a, uint64_t skip, const fs::path& b) {
   constexpr size_t kPiece = 1 << 16;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/temp_folder.h"
+
 namespace qz5pack {
 
 // A new folder, prefix-XXXXXX, in parent (by default the temporary
@@ -20,6 +22,7 @@ class ScratchFolder {
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  std::optional<emu::TempFolder> folder_;
   std::filesystem::path path_;
 };
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <ostream>
 
 #include "codec/packed.h"
@@ -18,6 +19,7 @@
 #include "dos/dos_names.h"
 #include "floppy_image.h"
 #include "manifest.h"
+#include "platform/host/temp_folder.h"
 #include "stamp.h"
 #include "workspace.h"
 
@@ -46,23 +48,17 @@ class Staging {
  public:
   explicit Staging(const fs::path& out) {
     fs::create_directories(out);
-    std::string pattern = (out / ".qz5-diskettes-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
+    try {
+      folder_.emplace(".qz5-diskettes", out);
+    } catch (const emu::TempFolderError& error) {
       throw OutputError(out.string(),
-                        std::string("cannot make a folder there: ") + std::strerror(errno));
+                        std::string("cannot make a folder there: ") + std::strerror(error.code()));
     }
-    path_ = pattern;
   }
-  ~Staging() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  Staging(const Staging&) = delete;
-  Staging& operator=(const Staging&) = delete;
-  const fs::path& path() const { return path_; }
+  const fs::path& path() const { return folder_->path(); }
 
  private:
-  fs::path path_;
+  std::optional<emu::TempFolder> folder_;
 };
 
 void check_sources(const Manifest& manifest, const Context& context, Faults& faults) {
