@@ -95,8 +95,19 @@ std::pair<char, std::string> split_drive(const std::string& assignment, const ch
           assignment.substr(2)};
 }
 
+// A path that the host cannot look at, for a reason other than its absence
+// (a name too long, a folder that may not be searched): said as it is.
+void refuse_unreachable(const std::string& medium) {
+  std::error_code error;
+  (void)std::filesystem::status(medium, error);
+  if (error && error != std::errc::no_such_file_or_directory) {
+    throw OptionsError("cannot be reached (" + error.message() + "): " + medium);
+  }
+}
+
 // A hard disk: a host directory, or a disk image file.
 std::filesystem::path existing_hard_disk(const std::string& medium) {
+  refuse_unreachable(medium);
   std::error_code error;
   if (!std::filesystem::is_directory(medium, error) &&
       !std::filesystem::is_regular_file(medium, error)) {
@@ -107,6 +118,7 @@ std::filesystem::path existing_hard_disk(const std::string& medium) {
 
 // A diskette: a host directory, a floppy image file, or a diskette drive.
 std::filesystem::path existing_medium(const std::string& medium) {
+  refuse_unreachable(medium);
   std::error_code error;
   if (!std::filesystem::is_directory(medium, error) &&
       !std::filesystem::is_regular_file(medium, error) &&

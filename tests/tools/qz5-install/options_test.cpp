@@ -81,6 +81,8 @@ TEST_F(OptionsTest, RefusesWhatCannotRun) {
       {{"--drive", c}, "LETTER=DIR"},
       {{"--drive", "C=" + path("missing")}, "neither a directory nor a hard-disk image"},
       {{"--drive", "C=" + path("c") + "/../missing"}, "neither a directory nor a hard-disk image"},
+      {{"--drive", "C=" + path(std::string(5000, 'n').c_str())}, "cannot be reached (File name too long)"},
+      {{"--diskette", "A=" + path(std::string(300, 'n').c_str())}, "cannot be reached (File name too long)"},
       {{"--drive", "A=" + c}, "--diskette"},
       {{"--diskette", "C=" + d1}, "A: or B:"},
       {{"--diskette", "A=" + d1 + ",," + d1}, "empty directory"},
