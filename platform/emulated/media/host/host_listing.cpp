@@ -1,0 +1,251 @@
+#include "media/host/host_listing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "dos/dos_names.h"
+#include "media/host/host_entries.h"
+#include "media/host/host_paths.h"
+
+namespace emu {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool same_time(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+struct DirCloser {
+  void operator()(DIR* stream) const { closedir(stream); }
+};
+
+}  // namespace
+
+HostListing::HostListing(const fs::path& root) {
+  std::error_code error;
+  root_ = fs::canonical(root, error);
+  if (error) root_ = fs::absolute(root).lexically_normal();
+}
+
+HostListing::~HostListing() {
+  if (changes_) {
+    for (const auto& [path, d] : directories_) changes_->unwatch(d.watch);
+  }
+  if (root_fd_ >= 0) ::close(root_fd_);
+}
+
+bool HostListing::same_stamp(const Directory& d, const struct stat& info) {
+  return d.inode == info.st_ino && d.device == info.st_dev &&
+         same_time(d.modified, info.st_mtim) && same_time(d.changed, info.st_ctim);
+}
+
+void HostListing::take_stamp(Directory& d, const struct stat& info) {
+  d.inode = info.st_ino;
+  d.device = info.st_dev;
+  d.modified = info.st_mtim;
+  d.changed = info.st_ctim;
+}
+
+// The root's descriptor, opened again when the folder there is another one
+// (a diskette swapped by hand).
+bool HostListing::open_root(const struct stat& info) {
+  if (root_fd_ >= 0 && root_inode_ == info.st_ino && root_device_ == info.st_dev) return true;
+  if (root_fd_ >= 0) ::close(root_fd_);
+  root_fd_ = ::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  struct stat opened {};
+  if (root_fd_ < 0 || fstat(root_fd_, &opened) != 0) return false;
+  root_inode_ = opened.st_ino;
+  root_device_ = opened.st_dev;
+  return true;
+}
+
+// The kept directory, its listing read again when the host changed it.
+HostListing::Directory* HostListing::fresh(const fs::path& host, const MediumPath& dir) {
+  if (auto it = directories_.find(dir);
+      it != directories_.end() && it->second.checked == call_ && it->second.host == host) {
+    return &it->second;
+  }
+  if (changes_ && drained_ != call_) {
+    drained_ = call_;
+    changes_->drain();
+  }
+  // The root is what the user named; below it, canonical paths hold no link.
+  struct stat info {};
+  const int found = dir.empty() ? stat(host.c_str(), &info) : lstat(host.c_str(), &info);
+  if (found != 0 || !S_ISDIR(info.st_mode) || (dir.empty() && !open_root(info))) {
+    forget(dir);
+    return nullptr;
+  }
+  Directory& d = directories_[dir];
+  d.checked = call_;
+  const bool moved = d.host != host;
+  d.host = host;
+  if (d.listed && (moved || (changes_ && changes_->changed_since(d.watch, d.drained)) ||
+                   !same_stamp(d, info))) {
+    take_stamp(d, info);  // taken first: a change while reading shows next time
+    watch(d);
+    read_directory(d);
+  }
+  return &d;
+}
+
+void HostListing::list(Directory& d) {
+  if (d.listed) return;
+  struct stat info {};
+  if (lstat(d.host.c_str(), &info) == 0) take_stamp(d, info);
+  d.listed = true;
+  watch(d);
+  read_directory(d);
+}
+
+// Watched from before the reading on, so no change after it goes unseen.
+void HostListing::watch(Directory& d) {
+  if (!changes_) changes_ = HostChanges::shared();
+  const int old = d.watch;  // the same, or of a directory moved away or replaced
+  d.watch = changes_->watch(d.host);
+  changes_->unwatch(old);
+  d.drained = changes_->drains();
+}
+
+void HostListing::forget(const MediumPath& dir) {
+  auto it = directories_.find(dir);
+  if (it == directories_.end()) return;
+  if (changes_) changes_->unwatch(it->second.watch);
+  directories_.erase(it);
+}
+
+void HostListing::read_directory(Directory& d) {
+  ++reads_;
+  d.by_name.clear();
+  d.shown_stale = true;
+  const int fd =
+      host::open_beneath(root_fd_, host::below(root_, d.host), O_RDONLY | O_DIRECTORY);
+  std::unique_ptr<DIR, DirCloser> stream(fd < 0 ? nullptr : fdopendir(fd));
+  if (!stream) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    if (failure_.empty()) {
+      failure_ = "the folder " + d.host.string() + " cannot be listed: " + std::strerror(error);
+    }
+    return;
+  }
+  std::vector<std::pair<std::string, unsigned char>> names;
+  errno = 0;
+  while (const dirent* entry = readdir(stream.get())) {
+    std::string name = entry->d_name;
+    if (dosname::is_valid(name)) names.emplace_back(std::move(name), entry->d_type);
+  }
+  if (errno != 0 && failure_.empty()) {
+    failure_ = "the folder " + d.host.string() + " cannot be listed: " + std::strerror(errno);
+  }
+  std::sort(names.begin(), names.end());
+  for (const auto& [name, type] : names) {
+    Candidate c{name, EntryKind::none, d.host / name};
+    if (type == DT_REG) {
+      c.kind = EntryKind::file;
+    } else if (type == DT_DIR) {
+      c.kind = EntryKind::directory;
+    } else if (const auto entry = host::classify(d.host, name, root_)) {
+      c.kind = entry->kind == host::Entry::Kind::file        ? EntryKind::file
+               : entry->kind == host::Entry::Kind::directory ? EntryKind::directory
+                                                             : EntryKind::refused;
+      c.path = entry->path;
+    } else {
+      continue;  // gone, or neither file nor folder
+    }
+    d.by_name[dosname::upper(name)].push_back(std::move(c));
+  }
+}
+
+const HostListing::Candidate* HostListing::find(Directory& d, const std::string& name) {
+  if (!d.listed) {
+    if (d.probed_in != call_) {
+      d.probed.clear();
+      d.probed_in = call_;
+    }
+    if (auto it = d.probed.find(name); it != d.probed.end()) return &it->second;
+    struct stat info {};
+    const fs::path path = d.host / name;
+    if (dosname::is_valid(name) && lstat(path.c_str(), &info) == 0 &&
+        (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) {
+      const EntryKind kind = S_ISDIR(info.st_mode) ? EntryKind::directory : EntryKind::file;
+      return &(d.probed[name] = Candidate{name, kind, path});
+    }
+    list(d);  // another spelling, a link, or none: only the listing tells
+  }
+  auto it = d.by_name.find(name);
+  if (it == d.by_name.end()) return nullptr;
+  for (const Candidate& c : it->second) {
+    if (c.kind != EntryKind::refused) return &c;
+  }
+  return &it->second.front();
+}
+
+HostListing::Directory* HostListing::directory(const MediumPath& dir) {
+  Directory* d = fresh(root_, {});
+  MediumPath walked;
+  for (const std::string& part : dir) {
+    if (d == nullptr) return nullptr;
+    const Candidate* c = find(*d, part);
+    if (c == nullptr || c->kind != EntryKind::directory) return nullptr;
+    walked.push_back(part);
+    d = fresh(c->path, walked);
+  }
+  return d;
+}
+
+const HostListing::Candidate* HostListing::candidate(const MediumPath& dir,
+                                                     const std::string& name) {
+  Directory* d = directory(dir);
+  return d == nullptr ? nullptr : find(*d, name);
+}
+
+const std::vector<std::string>* HostListing::shown(const MediumPath& dir) {
+  Directory* d = directory(dir);
+  if (d == nullptr) return nullptr;
+  list(*d);
+  if (d->shown_stale) {
+    d->shown.clear();
+    for (const auto& [name, candidates] : d->by_name) {
+      const bool followed = std::any_of(candidates.begin(), candidates.end(), [](const auto& c) {
+        return c.kind == EntryKind::file || c.kind == EntryKind::directory;
+      });
+      if (followed) d->shown.push_back(name);
+    }
+    std::sort(d->shown.begin(), d->shown.end());
+    d->shown_stale = false;
+  }
+  return &d->shown;
+}
+
+// Enters the medium's own new entry, and takes the directory's new stamp,
+// so the change needs no reading.
+void HostListing::entered(Directory& d, const std::string& name, EntryKind kind) {
+  Candidate c{name, kind, d.host / name};
+  if (d.probed_in == call_) d.probed[name] = c;
+  if (!d.listed) return;
+  auto& candidates = d.by_name[name];
+  auto at = std::lower_bound(candidates.begin(), candidates.end(), c,
+                             [](const Candidate& a, const Candidate& b) {
+                               return a.host_name < b.host_name;
+                             });
+  if (at == candidates.end() || at->host_name != name) candidates.insert(at, std::move(c));
+  d.shown_stale = true;
+  changes_->created(d.watch, name);
+  struct stat info {};
+  if (lstat(d.host.c_str(), &info) == 0) take_stamp(d, info);
+}
+
+void HostListing::removing(Directory& d, const std::string& name) {
+  d.probed.erase(name);
+  if (d.listed) changes_->removed(d.watch, name);
+}
+
+}  // namespace emu

@@ -1,0 +1,110 @@
+// The kept listings of a host folder's directories: which host entry each
+// DOS name stands for. A DOS name shows a host entry whose name is a valid
+// 8.3 name in any case (of two that differ only in case, the first in byte
+// order); links are followed only as far as they stay inside the folder.
+//
+// A directory is listed only when a name is wanted that is not there in
+// capitals, or its names are: the capitals spelling is the first in byte
+// order of all its spellings, so one stat finds it. A listing, once read,
+// is kept with the directory's identity and change times: the first use in
+// each DOS call checks those with one stat, and with the host's change
+// events where the kernel gives them (a change in the same clock tick
+// leaves the times as they were), and reads the listing again when the host
+// changed it (a diskette swapped by hand, a file added by another program).
+// The medium's own creations are entered in the kept listing, so a
+// directory of many files costs the same per service as one of few.
+//
+// The listing only says what is where; every entry is then opened beneath
+// the root (host_paths.h), so a tree changed since cannot lead out of it.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "media/host/host_changes.h"
+#include "media/medium.h"
+
+namespace emu {
+
+class HostListing {
+ public:
+  // A host entry under one DOS name.
+  struct Candidate {
+    std::string host_name;
+    EntryKind kind;
+    std::filesystem::path path;  // canonical for what a link leads to
+  };
+  struct Directory {
+    std::filesystem::path host;  // canonical
+    struct timespec modified {}, changed {};
+    uint64_t checked = 0;  // the call in which the stamp was last compared
+    ino_t inode = 0;
+    dev_t device = 0;
+    bool listed = false;
+    int watch = -1;        // of its host changes, -1 for none
+    uint64_t drained = 0;  // the last drain of the host's changes before the reading
+    std::unordered_map<std::string, std::vector<Candidate>> by_name;  // in host name order
+    std::vector<std::string> shown;  // DOS names of files and directories, sorted
+    bool shown_stale = true;
+    // Names found in capitals by one stat in the call probed, listed or not.
+    uint64_t probed_in = 0;
+    std::unordered_map<std::string, Candidate> probed;
+  };
+
+  explicit HostListing(const std::filesystem::path& root);
+  ~HostListing();
+  HostListing(const HostListing&) = delete;
+  HostListing& operator=(const HostListing&) = delete;
+
+  // DOS starts another service: every kept stamp is compared again.
+  void next_call() { ++call_; }
+  // The host directory of a DOS directory, followed from the root; nullptr
+  // when there is none.
+  Directory* directory(const MediumPath& dir);
+  // The entry a DOS name stands for: the first host name of it that is a
+  // file or a folder, else one that is refused; nullptr when none.
+  const Candidate* candidate(const MediumPath& dir, const std::string& name);
+  // The DOS names of a directory's files and subdirectories, sorted.
+  const std::vector<std::string>* shown(const MediumPath& dir);
+  // The medium made (or replaced) an entry under its capitals name.
+  void entered(Directory& d, const std::string& name, EntryKind kind);
+  // The medium is about to remove a name itself.
+  void removing(Directory& d, const std::string& name);
+
+  const std::filesystem::path& root() const { return root_; }
+  // The root, open for finding entries beneath it; -1 while it is not there.
+  int root_fd() const { return root_fd_; }
+  // The first directory that could not be listed, and why; empty if none.
+  const std::string& failure() const { return failure_; }
+  unsigned reads() const { return reads_; }
+
+ private:
+  Directory* fresh(const std::filesystem::path& host, const MediumPath& dir);
+  bool open_root(const struct stat& info);
+  void list(Directory& d);
+  void read_directory(Directory& d);
+  void watch(Directory& d);
+  void forget(const MediumPath& dir);
+  const Candidate* find(Directory& d, const std::string& name);
+  static bool same_stamp(const Directory& d, const struct stat& info);
+  static void take_stamp(Directory& d, const struct stat& info);
+
+  std::filesystem::path root_;  // canonical
+  int root_fd_ = -1;
+  ino_t root_inode_ = 0;
+  dev_t root_device_ = 0;
+  std::map<MediumPath, Directory> directories_;
+  std::string failure_;
+  unsigned reads_ = 0;
+  uint64_t call_ = 1;
+  uint64_t drained_ = 0;  // the call in which the host's changes were last read
+  std::shared_ptr<HostChanges> changes_;  // from the first listing on
+};
+
+}  // namespace emu
