@@ -131,6 +131,7 @@ void HostListing::read_directory(Directory& d) {
   if (!stream) {
     const int error = errno;
     if (fd >= 0) ::close(fd);
+    d.listed = false;  // tried again at the next need
     if (failure_.empty()) {
       failure_ = "the folder " + d.host.string() + " cannot be listed: " + std::strerror(error);
     }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -20,7 +21,7 @@ std::atomic<bool> kernel_walks{true};
 int open_by_kernel(int root, const char* relative, int flags, unsigned mode) {
   open_how how{};
   how.flags = static_cast<uint64_t>(flags);
-  how.mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? mode : 0;
+  how.mode = ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) ? mode : 0;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
   for (;;) {
     const long fd = syscall(SYS_openat2, root, relative, &how, sizeof how);
@@ -45,7 +46,12 @@ int open_by_components(int root, const fs::path& relative, int flags, unsigned m
     }
     fd = last ? ::openat(at, name.c_str(), flags, mode)
               : ::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const int error = errno;
+    int error = errno;
+    struct stat info {};
+    if (fd < 0 && error == ENOTDIR && fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(info.st_mode)) {
+      error = ELOOP;  // a link on the way, as the kernel's walk says it
+    }
     if (at != root) ::close(at);
     errno = error;
     if (fd < 0) return -1;

@@ -1,15 +1,23 @@
 // A host folder as a medium: its kept listings follow the host's changes and
-// the program's own, without reading a directory again for each service;
-// and a file with other hard links is never changed through the drive.
+// the program's own, without reading a directory again for each service; a
+// file with other hard links is never changed through the drive, nor one
+// reached through a link another program swapped in; a folder that cannot
+// be listed is named; a folder a run changes is held by that run alone.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "machine.h"
+#include "media/fat/disk_image.h"
+#include "media/fat/hard_disk_image.h"
 #include "media/host/host_folder.h"
 #include "platform/pc.h"
 #include "support/temp_dir.h"
@@ -179,6 +187,121 @@ TEST_F(HostFolderTest, AFileWithOtherLinksIsNeverChangedThroughTheDrive) {
   EXPECT_EQ(dos_set_attributes("C:\\LINKED.TXT", DOS_ATTR_ARCHIVE), 0);
   ASSERT_EQ(dos_open("C:\\LINKED.TXT", DOS_ACCESS_READ_WRITE, &handle), 0);
   EXPECT_EQ(dos_close(handle), 0);
+}
+
+// A directory the listing knows swapped for a link to a folder outside, in
+// the same clock tick as the program's last change: nothing goes there.
+TEST_F(HostFolderTest, ADirectorySwappedForALinkLeadsNowhereOutside) {
+  fs::create_directories(drive() / "QZ5");
+  create("C:\\QZ5\\FIRST.TXT", "1");
+  fs::rename(drive() / "QZ5", drive() / "KEPT");
+  fs::create_directory_symlink(outside(), drive() / "QZ5");
+  uint16_t handle = 0;
+  EXPECT_NE(dos_create("C:\\QZ5\\SECOND.TXT", 0, &handle), 0);
+  EXPECT_NE(dos_make_dir("C:\\QZ5\\SUB"), 0);
+  EXPECT_TRUE(fs::is_empty(outside()));
+  // Swapped back, the drive's own folder is found again.
+  fs::remove(drive() / "QZ5");
+  fs::rename(drive() / "KEPT", drive() / "QZ5");
+  EXPECT_EQ(create("C:\\QZ5\\SECOND.TXT", "2"), 1);
+  EXPECT_TRUE(fs::exists(drive() / "QZ5" / "SECOND.TXT"));
+}
+
+// A name there in capitals is found by one look, with no listing read; any
+// other spelling, or a listing asked for, reads the directory once.
+TEST_F(HostFolderTest, ANameInCapitalsNeedsNoListing) {
+  write_file(drive() / "CAPS.TXT", std::string("c"));
+  write_file(drive() / "lower.txt", std::string("l"));
+  fs::create_directories(drive() / "SUB");
+  write_file(drive() / "SUB" / "IN.TXT", std::string("i"));
+  uint16_t handle = 0;
+  for (const char* name : {"C:\\CAPS.TXT", "C:\\SUB\\IN.TXT"}) {
+    ASSERT_EQ(dos_open(name, DOS_ACCESS_READ, &handle), 0) << name;
+    EXPECT_EQ(dos_close(handle), 0);
+  }
+  EXPECT_EQ(folder().directory_reads(), 0u);
+  ASSERT_EQ(dos_open("C:\\LOWER.TXT", DOS_ACCESS_READ, &handle), 0);
+  EXPECT_EQ(dos_close(handle), 0);
+  EXPECT_EQ(folder().directory_reads(), 1u);
+  EXPECT_EQ(scan("C:\\SUB\\*.*"), (std::vector<std::string>{"IN.TXT"}));
+  EXPECT_EQ(folder().directory_reads(), 2u);
+}
+
+// Out of descriptors, a directory cannot be listed: it is named with the
+// reason, at the start and at the end of a run, rather than read as empty.
+TEST_F(HostFolderTest, AFolderThatCannotBeListedIsNamed) {
+  write_file(drive() / "lower.txt", std::string("l"));
+  emu::HostFolder diskette(drive(), emu::HostFolder::Use::reads);
+  rlimit was {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &was), 0);
+  rlimit low = was;
+  low.rlim_cur = 256;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> held;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
+  for (int i = 0; i < 2; ++i) {  // room for the lock's and the root's descriptors alone
+    ::close(held.back());
+    held.pop_back();
+  }
+  std::string at_start;
+  try {
+    diskette.ready();
+  } catch (const emu::DiskImageError& error) {
+    at_start = error.what();
+  }
+  diskette.next_call();
+  const auto* names = diskette.list({});
+  for (int fd : held) ::close(fd);
+  setrlimit(RLIMIT_NOFILE, &was);
+  EXPECT_NE(at_start.find("the folder " + fs::canonical(drive()).string() + " "), std::string::npos)
+      << at_start;
+  EXPECT_NE(at_start.find(std::strerror(EMFILE)), std::string::npos) << at_start;
+  ASSERT_NE(names, nullptr);
+  EXPECT_TRUE(names->empty());
+  EXPECT_NE(diskette.failure().find("cannot be listed: " + std::string(std::strerror(EMFILE))),
+            std::string::npos)
+      << diskette.failure();
+  EXPECT_THROW(diskette.commit(), emu::ImageWriteError);
+  // Listed at last, the run's end still names what it missed.
+  diskette.next_call();
+  EXPECT_EQ(diskette.list({})->size(), 1u);
+  EXPECT_THROW(diskette.commit(), emu::ImageWriteError);
+}
+
+// A run that changes a folder holds it alone; runs that read share it.
+TEST_F(HostFolderTest, AFolderInUseByAnotherRunIsRefusedNamingTheHolder) {
+  using Use = emu::HostFolder::Use;
+  struct Case {
+    Use first, second;
+    bool refused;
+  };
+  const Case cases[] = {
+      {Use::changes, Use::changes, true},
+      {Use::changes, Use::reads, true},
+      {Use::reads, Use::changes, true},
+      {Use::reads, Use::reads, false},
+  };
+  for (const Case& c : cases) {
+    emu::HostFolder first(outside(), c.first), second(outside(), c.second);
+    first.ready();
+    std::string refusal;
+    try {
+      second.ready();
+    } catch (const emu::DiskImageError& error) {
+      refusal = error.what();
+    }
+    if (c.refused) {
+      EXPECT_NE(refusal.find("is in use by process " + std::to_string(getpid())), std::string::npos)
+          << refusal;
+    } else {
+      EXPECT_EQ(refusal, "");
+    }
+  }
+  emu::HostFolder again(outside());  // each lock went with its medium
+  EXPECT_NO_THROW(again.ready());
+  emu::HostFolder absent(temp.path() / "not-yet");  // no medium in the drive
+  EXPECT_NO_THROW(absent.ready());
+  EXPECT_TRUE(fs::is_empty(outside()));  // no lock file among the user's files
 }
 
 }  // namespace
