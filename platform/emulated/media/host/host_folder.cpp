@@ -34,13 +34,10 @@ bool has_other_links(const struct stat& info) {
   return S_ISREG(info.st_mode) && info.st_nlink > 1;
 }
 
-// Opened without waiting (a FIFO put in its place), then made blocking.
+// Opened without waiting, should a FIFO have been put in a file's place;
+// anything but a regular file is then refused, and a regular file's reads
+// and writes do not heed the flag.
 constexpr int opening = O_NONBLOCK;
-
-int made_blocking(int fd) {
-  if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
 
 // Programs get the host's execute bits wherever they have read bits, so the
 // host can start them.
@@ -172,7 +169,7 @@ EntryInfo HostFolder::look_up(const MediumPath& dir, const std::string& name) {
   entry.kind = S_ISDIR(info.st_mode) ? EntryKind::directory : EntryKind::file;
   entry.size = entry.kind == EntryKind::directory ? 0 : static_cast<uint64_t>(info.st_size);
   entry.modified = info.st_mtime;
-  entry.attributes = stored_attributes(path);
+  entry.attributes = stored_attributes(path, info);
   if (entry.kind == EntryKind::directory) {
     entry.attributes &= static_cast<uint8_t>(~DOS_ATTR_READ_ONLY);
   } else if ((info.st_mode & S_IWUSR) == 0) {
@@ -190,8 +187,7 @@ uint16_t HostFolder::create(HostListing::Directory& d, const std::string& name,
   const bool program = dosname::is_executable(name);
   bool replaced = false;
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const int opened =
-        made_blocking(open_entry(path, O_RDWR | O_CREAT | opening, program ? 0777 : 0666));
+    const int opened = open_entry(path, O_RDWR | O_CREAT | opening, program ? 0777 : 0666);
     if (opened < 0) return host::dos_error(errno);
     struct stat info {};
     if (fstat(opened, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -210,7 +206,7 @@ uint16_t HostFolder::create(HostListing::Directory& d, const std::string& name,
       replaced = true;
       continue;  // made anew; another link made meanwhile is met again
     }
-    if (ftruncate(opened, 0) != 0) {
+    if (info.st_size != 0 && ftruncate(opened, 0) != 0) {
       const int error = errno;
       ::close(opened);
       return host::dos_error(error);
@@ -236,7 +232,7 @@ uint16_t HostFolder::open(const MediumPath& dir, const std::string& name, OpenMo
     if (uint16_t error = create(*d, name, exists ? c : nullptr, &fd)) return error;
   } else {
     const int flags = mode == OpenMode::read ? O_RDONLY : mode == OpenMode::write ? O_WRONLY : O_RDWR;
-    fd = made_blocking(open_entry(path, flags | opening));
+    fd = open_entry(path, flags | opening);
     if (fd < 0) return host::dos_error(errno);
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
@@ -272,25 +268,35 @@ fs::path HostFolder::where(const MediumPath& dir, const std::string& name) {
   return name.empty() ? path : path / name;
 }
 
-// The stored attributes, or 0 when the file has none stored.
-uint8_t HostFolder::stored_attributes(const fs::path& host) const {
+// The stored attributes, or 0 when the file has none stored. What was read
+// holds while the file's change time stays, which any change of an
+// extended attribute moves.
+uint8_t HostFolder::stored_attributes(const fs::path& host, const struct stat& info) {
+  if (auto it = attribute_fallback_.find(host); it != attribute_fallback_.end()) return it->second;
+  StoredAttributes& kept = attributes_read_[host.native()];
+  if (kept.inode == info.st_ino && kept.changed.tv_sec == info.st_ctim.tv_sec &&
+      kept.changed.tv_nsec == info.st_ctim.tv_nsec) {
+    return kept.attributes;
+  }
+  kept = {info.st_ino, info.st_ctim, 0};
   char text[32] = {};
   const ssize_t length = lgetxattr(host.c_str(), attribute_name, text, sizeof text - 1);
   if (length > 0) {
     char* end = nullptr;
     const unsigned long value = std::strtoul(text, &end, 16);
-    if (end != text) return static_cast<uint8_t>(value & settable);
+    if (end != text) kept.attributes = static_cast<uint8_t>(value & settable);
   }
-  auto it = attribute_fallback_.find(host);
-  return it == attribute_fallback_.end() ? 0 : it->second;
+  return kept.attributes;
 }
 
 uint16_t HostFolder::store_attributes(int fd, const fs::path& host, uint8_t attributes,
-                                      bool is_directory) {
+                                      const struct stat& info) {
+  const bool is_directory = S_ISDIR(info.st_mode);
   attributes &= settable;
   if (is_directory) attributes &= static_cast<uint8_t>(~DOS_ATTR_READ_ONLY);
   char text[8];
   const int length = std::snprintf(text, sizeof text, "0x%02X", attributes);
+  attributes_read_.erase(host.native());
   if (fsetxattr(fd, attribute_name, text, static_cast<size_t>(length), 0) == 0) {
     attribute_fallback_.erase(host);
   } else if (errno == ENOTSUP) {
@@ -300,8 +306,6 @@ uint16_t HostFolder::store_attributes(int fd, const fs::path& host, uint8_t attr
   }
   if (is_directory) return 0;
   // Read-only mirrored to the host's write permission bits.
-  struct stat info {};
-  if (fstat(fd, &info) != 0) return 0;
   const bool read_only = (attributes & DOS_ATTR_READ_ONLY) != 0;
   const mode_t mode = read_only ? (info.st_mode & ~mode_t{0222}) : (info.st_mode | S_IWUSR);
   if (mode != info.st_mode) fchmod(fd, mode & 07777);
@@ -319,7 +323,7 @@ uint16_t HostFolder::set_attributes(const MediumPath& dir, const std::string& na
   uint16_t error = DOS_ERR_ACCESS_DENIED;
   if (fstat(fd, &info) == 0 && (S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)) &&
       !has_other_links(info)) {
-    error = store_attributes(fd, c->path, attributes, S_ISDIR(info.st_mode));
+    error = store_attributes(fd, c->path, attributes, info);
   }
   ::close(fd);
   return error;

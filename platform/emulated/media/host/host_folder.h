@@ -11,10 +11,13 @@
 // it with each other.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "media/host/host_listing.h"
@@ -64,9 +67,14 @@ class HostFolder : public Medium {
   int open_entry(const std::filesystem::path& path, int flags, unsigned mode = 0) const;
   uint16_t create(HostListing::Directory& d, const std::string& name,
                   const HostListing::Candidate* existing, int* fd);
-  uint8_t stored_attributes(const std::filesystem::path& host) const;
+  uint8_t stored_attributes(const std::filesystem::path& host, const struct stat& info);
   uint16_t store_attributes(int fd, const std::filesystem::path& host, uint8_t attributes,
-                            bool is_directory);
+                            const struct stat& info);
+  struct StoredAttributes {
+    ino_t inode = 0;
+    struct timespec changed {};
+    uint8_t attributes = 0;
+  };
 
   std::filesystem::path origin_;
   Use use_;
@@ -74,6 +82,7 @@ class HostFolder : public Medium {
   HostListing listing_;
   FolderLock lock_;
   std::map<std::filesystem::path, uint8_t> attribute_fallback_;  // no extended attributes
+  std::unordered_map<std::string, StoredAttributes> attributes_read_;  // by host path
 };
 
 }  // namespace emu

@@ -66,20 +66,41 @@ bool HostListing::open_root(const struct stat& info) {
   return true;
 }
 
+// With watches on it and on its parent, and no event on either since their
+// readings, a directory is what it was: only an event could tell a change
+// of its entries, or of the parent's entry that leads to it.
+bool HostListing::unchanged_by_events(const Directory& d, const fs::path& host,
+                                      const Directory* parent) const {
+  return changes_ && parent != nullptr && d.host == host && d.listed && d.watch >= 0 &&
+         parent->listed && parent->watch >= 0 && parent->read_in != call_ &&
+         !changes_->changed_since(d.watch, d.drained) &&
+         !changes_->changed_since(parent->watch, parent->drained);
+}
+
 // The kept directory, its listing read again when the host changed it.
-HostListing::Directory* HostListing::fresh(const fs::path& host, const MediumPath& dir) {
-  if (auto it = directories_.find(dir);
-      it != directories_.end() && it->second.checked == call_ && it->second.host == host) {
+// known is the directory's stat when the caller has just taken it.
+HostListing::Directory* HostListing::fresh(const fs::path& host, const MediumPath& dir,
+                                           const Directory* parent, const struct stat* known) {
+  auto it = directories_.find(dir);
+  if (it != directories_.end() && it->second.checked == call_ && it->second.host == host) {
     return &it->second;
   }
   if (changes_ && drained_ != call_) {
     drained_ = call_;
     changes_->drain();
   }
+  if (it != directories_.end() && unchanged_by_events(it->second, host, parent)) {
+    it->second.checked = call_;
+    return &it->second;
+  }
   // The root is what the user named; below it, canonical paths hold no link.
   struct stat info {};
-  const int found = dir.empty() ? stat(host.c_str(), &info) : lstat(host.c_str(), &info);
-  if (found != 0 || !S_ISDIR(info.st_mode) || (dir.empty() && !open_root(info))) {
+  if (known != nullptr) {
+    info = *known;
+  } else if ((dir.empty() ? stat(host.c_str(), &info) : lstat(host.c_str(), &info)) != 0) {
+    info.st_mode = 0;
+  }
+  if (!S_ISDIR(info.st_mode) || (dir.empty() && !open_root(info))) {
     forget(dir);
     return nullptr;
   }
@@ -123,6 +144,7 @@ void HostListing::forget(const MediumPath& dir) {
 
 void HostListing::read_directory(Directory& d) {
   ++reads_;
+  d.read_in = call_;
   d.by_name.clear();
   d.shown_stale = true;
   const int fd =
@@ -166,18 +188,20 @@ void HostListing::read_directory(Directory& d) {
 }
 
 const HostListing::Candidate* HostListing::find(Directory& d, const std::string& name) {
+  constexpr unsigned probes_before_listing = 32;
+  if (!d.listed && ++d.probes > probes_before_listing) list(d);
   if (!d.listed) {
     if (d.probed_in != call_) {
       d.probed.clear();
       d.probed_in = call_;
     }
-    if (auto it = d.probed.find(name); it != d.probed.end()) return &it->second;
+    if (auto it = d.probed.find(name); it != d.probed.end()) return &it->second.candidate;
     struct stat info {};
     const fs::path path = d.host / name;
     if (dosname::is_valid(name) && lstat(path.c_str(), &info) == 0 &&
         (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) {
       const EntryKind kind = S_ISDIR(info.st_mode) ? EntryKind::directory : EntryKind::file;
-      return &(d.probed[name] = Candidate{name, kind, path});
+      return &(d.probed[name] = {Candidate{name, kind, path}, info}).candidate;
     }
     list(d);  // another spelling, a link, or none: only the listing tells
   }
@@ -190,14 +214,18 @@ const HostListing::Candidate* HostListing::find(Directory& d, const std::string&
 }
 
 HostListing::Directory* HostListing::directory(const MediumPath& dir) {
-  Directory* d = fresh(root_, {});
+  Directory* d = fresh(root_, {}, nullptr, nullptr);
   MediumPath walked;
   for (const std::string& part : dir) {
     if (d == nullptr) return nullptr;
     const Candidate* c = find(*d, part);
     if (c == nullptr || c->kind != EntryKind::directory) return nullptr;
+    const struct stat* known = nullptr;
+    if (auto it = d->probed.find(part); !d->listed && it != d->probed.end()) {
+      known = &it->second.info;
+    }
     walked.push_back(part);
-    d = fresh(c->path, walked);
+    d = fresh(c->path, walked, d, known);
   }
   return d;
 }
@@ -230,7 +258,7 @@ const std::vector<std::string>* HostListing::shown(const MediumPath& dir) {
 // so the change needs no reading.
 void HostListing::entered(Directory& d, const std::string& name, EntryKind kind) {
   Candidate c{name, kind, d.host / name};
-  if (d.probed_in == call_) d.probed[name] = c;
+  d.probed.erase(name);  // looked at again when next wanted
   if (!d.listed) return;
   auto& candidates = d.by_name[name];
   auto at = std::lower_bound(candidates.begin(), candidates.end(), c,

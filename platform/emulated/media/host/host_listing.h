@@ -52,9 +52,16 @@ class HostListing {
     std::unordered_map<std::string, std::vector<Candidate>> by_name;  // in host name order
     std::vector<std::string> shown;  // DOS names of files and directories, sorted
     bool shown_stale = true;
-    // Names found in capitals by one stat in the call probed, listed or not.
+    uint64_t read_in = 0;  // the call that last read the listing
+    // Names found in capitals by one stat in the call probed_in; after
+    // some, the directory is listed, which then costs no stat per name.
+    struct Probe {
+      Candidate candidate;
+      struct stat info;
+    };
     uint64_t probed_in = 0;
-    std::unordered_map<std::string, Candidate> probed;
+    std::unordered_map<std::string, Probe> probed;
+    unsigned probes = 0;
   };
 
   explicit HostListing(const std::filesystem::path& root);
@@ -85,7 +92,10 @@ class HostListing {
   unsigned reads() const { return reads_; }
 
  private:
-  Directory* fresh(const std::filesystem::path& host, const MediumPath& dir);
+  Directory* fresh(const std::filesystem::path& host, const MediumPath& dir,
+                   const Directory* parent, const struct stat* known);
+  bool unchanged_by_events(const Directory& d, const std::filesystem::path& host,
+                           const Directory* parent) const;
   bool open_root(const struct stat& info);
   void list(Directory& d);
   void read_directory(Directory& d);
