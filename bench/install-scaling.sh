@@ -1,26 +1,34 @@
 #!/usr/bin/env bash
 # How install cost grows with the number of files: qz5-install, headless,
-# installs N plain files of 1 KB from one diskette folder, for N = 100,
-# 1,000 and 4,000, into an empty destination and into one that already
-# holds 4,000 other files, next to cp -p of the same files. Prints the
-# per-file cost of each. Goals: per-file cost at 4,000 files at most 1.3
-# times that at 100; 1,000 files in at most 4 times cp -p's time; a full
-# destination at most 1.3 times an empty one.
+# installs N files of 1 KB from one diskette folder, every other one packed
+# (qz5-pack pack), for N = 100, 1,000 and 4,000, into an empty destination
+# and into one that already holds 4,000 other files, next to cp -p of the
+# same diskette files, the two alternating in every round. Prints the best
+# per-file cost of each and the spread of its rounds (slowest over best).
+# Goals: per-file cost at 4,000 files at most 1.3 times that at 100; 1,000
+# files in at most 1.5 times cp -p's time; a full destination at most 1.3
+# times an empty one.
 # Usage: bench/install-scaling.sh [BUILD-DIR] [ROUNDS] [COUNTS...]
+# (ROUNDS defaults to 5; the build's type is printed with the figures.)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
-rounds=${2:-3}
+rounds=${2:-5}
 shift $(($# > 2 ? 2 : $#))
 counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(100 1000 4000)
 install=$build/tools/qz5-install/qz5-install
-[ -x "$install" ] || { echo "install-scaling.sh: $install is not built" >&2; exit 1; }
+pack=$build/tools/qz5-pack/qz5-pack
+for tool in "$install" "$pack"; do
+  [ -x "$tool" ] || { echo "install-scaling.sh: $tool is not built" >&2; exit 1; }
+done
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 now() { date +%s%N; }
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+best() { sort -n | head -1; }
+spread() { sort -n | awk 'NR == 1 {b = $1} {w = $1} END {printf "%.2f", (b > 0) ? w / b : 0}'; }
 
 # N files of 1 KB, named F0001.DAT ...; the content differs in every file.
 make_files() {  # DIR COUNT PREFIX
@@ -37,6 +45,14 @@ make_files() {  # DIR COUNT PREFIX
   }'
 }
 
+# Every other file packed in place, under its own name.
+pack_half() {  # DIR
+  local file
+  for file in "$1"/*[13579].DAT; do
+    "$pack" pack --force "$file" "$file.packed" >/dev/null && mv "$file.packed" "$file"
+  done
+}
+
 # The destination: empty, or holding 4,000 other files in C:\QZ5.
 prepare_destination() {  # DIR full|empty
   rm -rf "$1" && mkdir -p "$1/QZ5"
@@ -51,6 +67,11 @@ run_installer() {  # COUNT full|empty
     --keys '<Enter><Enter>xx' >/dev/null 2>&1 || status=$?
   echo $(($(now) - start))
   [ $status -eq 255 ] || { echo "install-scaling.sh: qz5-install ended with $status" >&2; exit 1; }
+  local name
+  for name in F0001.DAT F0002.DAT; do  # one packed, one plain: as made
+    cmp -s "$work/plain$1/$name" "$work/c/QZ5/$name" ||
+      { echo "install-scaling.sh: $name is not as made" >&2; exit 1; }
+  done
   [ "$(ls "$work/disk$1" | wc -l)" -le "$(ls "$work/c/QZ5" | wc -l)" ] ||
     { echo "install-scaling.sh: files are missing" >&2; exit 1; }
 }
@@ -65,22 +86,26 @@ run_copy() {  # COUNT full|empty
 
 make_files "$work/others" 4000 G
 mkdir -p "$work/empty"
-printf '%8s %6s %14s %14s %9s\n' files dest "install us/f" "cp -p us/f" ratio
+echo "build: ${build_type:-unknown}; best of $rounds rounds, spread = slowest / best"
+printf '%8s %6s %14s %7s %12s %7s %7s\n' files dest "install us/f" spread "cp -p us/f" spread ratio
 declare -A per_file
 for count in "${counts[@]}"; do
-  make_files "$work/disk$count" "$count" F
+  make_files "$work/plain$count" "$count" F
+  cp -rp "$work/plain$count" "$work/disk$count"
+  pack_half "$work/disk$count"
   for dest in empty full; do
     installs=() copies=()
     for _ in $(seq 1 "$rounds"); do
       installs+=($(run_installer "$count" "$dest"))
       copies+=($(run_copy "$count" "$dest"))
     done
-    install_ns=$(printf '%s\n' "${installs[@]}" | median)
-    copy_ns=$(printf '%s\n' "${copies[@]}" | median)
+    install_ns=$(printf '%s\n' "${installs[@]}" | best)
+    copy_ns=$(printf '%s\n' "${copies[@]}" | best)
     per_file[$count-$dest]=$(awk -v t="$install_ns" -v n="$count" 'BEGIN {printf "%.1f", t / n / 1e3}')
     per_file[$count-$dest-cp]=$(awk -v t="$copy_ns" -v n="$count" 'BEGIN {printf "%.1f", t / n / 1e3}')
-    printf '%8s %6s %14s %14s %9s\n' "$count" "$dest" "${per_file[$count-$dest]}" \
-      "$(awk -v t="$copy_ns" -v n="$count" 'BEGIN {printf "%.1f", t / n / 1e3}')" \
+    printf '%8s %6s %14s %7s %12s %7s %7s\n' "$count" "$dest" "${per_file[$count-$dest]}" \
+      "$(printf '%s\n' "${installs[@]}" | spread)" "${per_file[$count-$dest-cp]}" \
+      "$(printf '%s\n' "${copies[@]}" | spread)" \
       "$(awk -v a="$install_ns" -v b="$copy_ns" 'BEGIN {printf "%.2f", a / b}')"
   done
 done
@@ -95,5 +120,5 @@ r=$(ratio "$last-full" "$last-empty")
 echo "per file, full against empty destination at $last: $r (goal: at most 1.3, $(verdict "$r" 1.3))"
 if [ -n "${per_file[1000-empty]:-}" ]; then
   r=$(ratio 1000-empty 1000-empty-cp)
-  echo "1,000 files against cp -p: $r (goal: at most 4, $(verdict "$r" 4))"
+  echo "1,000 files against cp -p: $r (goal: at most 1.5, $(verdict "$r" 1.5))"
 fi

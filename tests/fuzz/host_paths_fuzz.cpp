@@ -68,10 +68,12 @@ struct Tree {
     check(::write(fd, victim_text.data(), victim_text.size()) ==
           static_cast<ssize_t>(victim_text.size()));
     ::close(fd);
-    check(stat(outside.c_str(), &folder_was) == 0 && stat((outside / "VICTIM").c_str(), &file_was) == 0);
+    check(stat(outside.c_str(), &folder_was) == 0 &&
+          stat((outside / "VICTIM").c_str(), &file_was) == 0);
   }
   void check_outside() const {
-    struct stat folder {}, file {};
+    struct stat folder {
+    }, file{};
     check(stat(outside.c_str(), &folder) == 0 && stat((outside / "VICTIM").c_str(), &file) == 0);
     check(same(folder.st_mtim, folder_was.st_mtim) && same(folder.st_ctim, folder_was.st_ctim));
     check(same(file.st_mtim, file_was.st_mtim) && file.st_size == file_was.st_size);
@@ -80,7 +82,8 @@ struct Tree {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
   }
 
-  struct stat folder_was {}, file_was {};
+  struct stat folder_was {
+  }, file_was{};
   fs::path base, root, outside;
 };
 

@@ -1,10 +1,15 @@
 #include "media/host/host_changes.h"
 
+#include <linux/magic.h>
 #include <sys/inotify.h>
+#include <sys/utsname.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cstdio>
 
 namespace emu {
 
@@ -12,10 +17,42 @@ namespace {
 
 // Entries coming and going, and the directory itself going. Writes and
 // stamps of files (IN_MODIFY, IN_ATTRIB) leave the listing as it is.
-constexpr uint32_t watched = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                             IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr uint32_t watched = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                             IN_MOVE_SELF | IN_ONLYDIR;
+
+std::atomic<bool> always_watched{false};
+
+// Change times in fine steps after a stat came with 6.13.
+bool kernel_gives_fine_times() {
+  static const bool fine = [] {
+    utsname name{};
+    int major = 0, minor = 0;
+    return uname(&name) == 0 && std::sscanf(name.release, "%d.%d", &major, &minor) == 2 &&
+           (major > 6 || (major == 6 && minor >= 13));
+  }();
+  return fine;
+}
 
 }  // namespace
+
+bool HostChanges::times_tell_changes(const std::filesystem::path& dir) {
+  if (always_watched || !kernel_gives_fine_times()) return false;
+  struct statfs info {};
+  if (statfs(dir.c_str(), &info) != 0) return false;
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void HostChanges::watch_always(bool always) {
+  always_watched = always;
+}
 
 std::shared_ptr<HostChanges> HostChanges::shared() {
   static std::weak_ptr<HostChanges> kept;

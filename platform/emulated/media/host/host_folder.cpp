@@ -66,8 +66,7 @@ class HostFile : public MediumFile {
     return 0;
   }
 
-  uint16_t write(uint32_t position, const uint8_t* bytes, uint32_t count,
-                 uint32_t* done) override {
+  uint16_t write(uint32_t position, const uint8_t* bytes, uint32_t count, uint32_t* done) override {
     uint32_t put = 0;
     while (put < count) {
       const ssize_t n = pwrite(fd_, bytes + put, count - put, off_t{position} + put);
@@ -231,7 +230,9 @@ uint16_t HostFolder::open(const MediumPath& dir, const std::string& name, OpenMo
   if (mode == OpenMode::create) {
     if (uint16_t error = create(*d, name, exists ? c : nullptr, &fd)) return error;
   } else {
-    const int flags = mode == OpenMode::read ? O_RDONLY : mode == OpenMode::write ? O_WRONLY : O_RDWR;
+    const int flags = mode == OpenMode::read    ? O_RDONLY
+                      : mode == OpenMode::write ? O_WRONLY
+                                                : O_RDWR;
     fd = open_entry(path, flags | opening);
     if (fd < 0) return host::dos_error(errno);
     struct stat info {};

@@ -81,7 +81,7 @@ class HostFolder : public Medium {
   bool write_protected_ = false;
   HostListing listing_;
   FolderLock lock_;
-  std::map<std::filesystem::path, uint8_t> attribute_fallback_;  // no extended attributes
+  std::map<std::filesystem::path, uint8_t> attribute_fallback_;        // no extended attributes
   std::unordered_map<std::string, StoredAttributes> attributes_read_;  // by host path
 };
 

@@ -42,8 +42,8 @@ HostListing::~HostListing() {
 }
 
 bool HostListing::same_stamp(const Directory& d, const struct stat& info) {
-  return d.inode == info.st_ino && d.device == info.st_dev &&
-         same_time(d.modified, info.st_mtim) && same_time(d.changed, info.st_ctim);
+  return d.inode == info.st_ino && d.device == info.st_dev && same_time(d.modified, info.st_mtim) &&
+         same_time(d.changed, info.st_ctim);
 }
 
 void HostListing::take_stamp(Directory& d, const struct stat& info) {
@@ -126,8 +126,14 @@ void HostListing::list(Directory& d) {
   read_directory(d);
 }
 
-// Watched from before the reading on, so no change after it goes unseen.
+// Watched from before the reading on, so no change after it goes unseen;
+// unless the change times alone tell every change.
 void HostListing::watch(Directory& d) {
+  if (HostChanges::times_tell_changes(d.host)) {
+    if (changes_) changes_->unwatch(d.watch);
+    d.watch = -1;
+    return;
+  }
   if (!changes_) changes_ = HostChanges::shared();
   const int old = d.watch;  // the same, or of a directory moved away or replaced
   d.watch = changes_->watch(d.host);
@@ -147,8 +153,7 @@ void HostListing::read_directory(Directory& d) {
   d.read_in = call_;
   d.by_name.clear();
   d.shown_stale = true;
-  const int fd =
-      host::open_beneath(root_fd_, host::below(root_, d.host), O_RDONLY | O_DIRECTORY);
+  const int fd = host::open_beneath(root_fd_, host::below(root_, d.host), O_RDONLY | O_DIRECTORY);
   std::unique_ptr<DIR, DirCloser> stream(fd < 0 ? nullptr : fdopendir(fd));
   if (!stream) {
     const int error = errno;
@@ -261,20 +266,19 @@ void HostListing::entered(Directory& d, const std::string& name, EntryKind kind)
   d.probed.erase(name);  // looked at again when next wanted
   if (!d.listed) return;
   auto& candidates = d.by_name[name];
-  auto at = std::lower_bound(candidates.begin(), candidates.end(), c,
-                             [](const Candidate& a, const Candidate& b) {
-                               return a.host_name < b.host_name;
-                             });
+  auto at = std::lower_bound(
+      candidates.begin(), candidates.end(), c,
+      [](const Candidate& a, const Candidate& b) { return a.host_name < b.host_name; });
   if (at == candidates.end() || at->host_name != name) candidates.insert(at, std::move(c));
   d.shown_stale = true;
-  changes_->created(d.watch, name);
+  if (changes_) changes_->created(d.watch, name);
   struct stat info {};
   if (lstat(d.host.c_str(), &info) == 0) take_stamp(d, info);
 }
 
 void HostListing::removing(Directory& d, const std::string& name) {
   d.probed.erase(name);
-  if (d.listed) changes_->removed(d.watch, name);
+  if (d.listed && changes_) changes_->removed(d.watch, name);
 }
 
 }  // namespace emu

@@ -8,9 +8,9 @@
 // order of all its spellings, so one stat finds it. A listing, once read,
 // is kept with the directory's identity and change times: the first use in
 // each DOS call checks those with one stat, and with the host's change
-// events where the kernel gives them (a change in the same clock tick
-// leaves the times as they were), and reads the listing again when the host
-// changed it (a diskette swapped by hand, a file added by another program).
+// events where the times are too coarse to tell a change in the same clock
+// tick (host_changes.h), and reads the listing again when the host changed
+// it (a diskette swapped by hand, a file added by another program).
 // The medium's own creations are entered in the kept listing, so a
 // directory of many files costs the same per service as one of few.
 //
@@ -42,7 +42,8 @@ class HostListing {
   };
   struct Directory {
     std::filesystem::path host;  // canonical
-    struct timespec modified {}, changed {};
+    struct timespec modified {
+    }, changed{};
     uint64_t checked = 0;  // the call in which the stamp was last compared
     ino_t inode = 0;
     dev_t device = 0;
@@ -113,7 +114,7 @@ class HostListing {
   std::string failure_;
   unsigned reads_ = 0;
   uint64_t call_ = 1;
-  uint64_t drained_ = 0;  // the call in which the host's changes were last read
+  uint64_t drained_ = 0;                  // the call in which the host's changes were last read
   std::shared_ptr<HostChanges> changes_;  // from the first listing on
 };
 

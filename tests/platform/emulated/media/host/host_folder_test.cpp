@@ -3,6 +3,8 @@
 // file with other hard links is never changed through the drive, nor one
 // reached through a link another program swapped in; a folder that cannot
 // be listed is named; a folder a run changes is held by that run alone.
+#include "media/host/host_folder.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -18,7 +20,6 @@
 #include "machine.h"
 #include "media/fat/disk_image.h"
 #include "media/fat/hard_disk_image.h"
-#include "media/host/host_folder.h"
 #include "platform/pc.h"
 #include "support/temp_dir.h"
 
@@ -104,48 +105,67 @@ TEST_F(HostFolderTest, WhatTheHostChangesBetweenCallsIsSeen) {
 }
 
 // A change of the host's right after the program's own creation, or right
-// after the listing was read, falls in the same clock tick: the folder's
-// change times stay as they were, yet the next open and find see it.
+// after the listing was read, falls in the same clock tick: where the
+// folder's change times stay as they were, the host's events tell it; where
+// they move in finer steps, they do. Either way the next open and find see
+// it.
 TEST_F(HostFolderTest, AHostChangeInTheSameTickAsTheProgramsOwnIsSeen) {
   struct Case {
     const char* what;
-    bool program_creates;                     // MINE.TXT, just before the host's change
+    bool program_creates;                    // MINE.TXT, just before the host's change
     void (*change)(const fs::path& folder);  // made at once, no DOS call between
     const char* probe;                       // opened first: there or not, as listed
     std::vector<std::string> listed;
   };
   const Case cases[] = {
-      {"host creates", true, [](const fs::path& f) { write_file(f / "theirs.txt", "t"); },
-       "THEIRS.TXT", {"MINE.TXT", "OLD.TXT", "THEIRS.TXT"}},
-      {"host removes the new file", true, [](const fs::path& f) { fs::remove(f / "MINE.TXT"); },
-       "MINE.TXT", {"OLD.TXT"}},
-      {"host removes an old file", true, [](const fs::path& f) { fs::remove(f / "OLD.TXT"); },
-       "OLD.TXT", {"MINE.TXT"}},
-      {"host renames the new file", true,
-       [](const fs::path& f) { fs::rename(f / "MINE.TXT", f / "MOVED.TXT"); }, "MOVED.TXT",
+      {"host creates",
+       true,
+       [](const fs::path& f) { write_file(f / "theirs.txt", "t"); },
+       "THEIRS.TXT",
+       {"MINE.TXT", "OLD.TXT", "THEIRS.TXT"}},
+      {"host removes the new file",
+       true,
+       [](const fs::path& f) { fs::remove(f / "MINE.TXT"); },
+       "MINE.TXT",
+       {"OLD.TXT"}},
+      {"host removes an old file",
+       true,
+       [](const fs::path& f) { fs::remove(f / "OLD.TXT"); },
+       "OLD.TXT",
+       {"MINE.TXT"}},
+      {"host renames the new file",
+       true,
+       [](const fs::path& f) { fs::rename(f / "MINE.TXT", f / "MOVED.TXT"); },
+       "MOVED.TXT",
        {"MOVED.TXT", "OLD.TXT"}},
-      {"host creates after the read", false,
-       [](const fs::path& f) { write_file(f / "theirs.txt", "t"); }, "THEIRS.TXT",
+      {"host creates after the read",
+       false,
+       [](const fs::path& f) { write_file(f / "theirs.txt", "t"); },
+       "THEIRS.TXT",
        {"OLD.TXT", "THEIRS.TXT"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::remove_all(drive() / "D");
-    fs::create_directories(drive() / "D");
-    write_file(drive() / "D" / "OLD.TXT", "o");
-    EXPECT_FALSE(scan("C:\\D\\*.*").empty());  // the listing is read and kept
-    if (c.program_creates) create("C:\\D\\MINE.TXT", "m");
-    c.change(drive() / "D");
-    const bool there = std::find(c.listed.begin(), c.listed.end(), c.probe) != c.listed.end();
-    uint16_t handle = 0;
-    const uint16_t opened =
-        dos_open(("C:\\D\\" + std::string(c.probe)).c_str(), DOS_ACCESS_READ, &handle);
-    EXPECT_EQ(opened, there ? 0 : DOS_ERR_FILE_NOT_FOUND);
-    if (opened == 0) {
-      EXPECT_EQ(dos_close(handle), 0);
+  for (const bool watched : {true, false}) {
+    emu::HostChanges::watch_always(watched);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (watched ? ", watched" : ", as the file system gives"));
+      fs::remove_all(drive() / "D");
+      fs::create_directories(drive() / "D");
+      write_file(drive() / "D" / "OLD.TXT", "o");
+      EXPECT_FALSE(scan("C:\\D\\*.*").empty());  // the listing is read and kept
+      if (c.program_creates) create("C:\\D\\MINE.TXT", "m");
+      c.change(drive() / "D");
+      const bool there = std::find(c.listed.begin(), c.listed.end(), c.probe) != c.listed.end();
+      uint16_t handle = 0;
+      const uint16_t opened =
+          dos_open(("C:\\D\\" + std::string(c.probe)).c_str(), DOS_ACCESS_READ, &handle);
+      EXPECT_EQ(opened, there ? 0 : DOS_ERR_FILE_NOT_FOUND);
+      if (opened == 0) {
+        EXPECT_EQ(dos_close(handle), 0);
+      }
+      EXPECT_EQ(scan("C:\\D\\*.*"), c.listed);
     }
-    EXPECT_EQ(scan("C:\\D\\*.*"), c.listed);
   }
+  emu::HostChanges::watch_always(false);
 }
 
 TEST_F(HostFolderTest, AScanGoesOnInOrderWhileTheProgramAddsFilesElsewhere) {
@@ -232,7 +252,7 @@ TEST_F(HostFolderTest, ANameInCapitalsNeedsNoListing) {
 TEST_F(HostFolderTest, AFolderThatCannotBeListedIsNamed) {
   write_file(drive() / "lower.txt", std::string("l"));
   emu::HostFolder diskette(drive(), emu::HostFolder::Use::reads);
-  rlimit was {};
+  rlimit was{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &was), 0);
   rlimit low = was;
   low.rlim_cur = 256;

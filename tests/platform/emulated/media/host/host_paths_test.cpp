@@ -38,9 +38,9 @@ TEST(HostPaths, OpensOnlyWhatLiesBeneathWithoutLinks) {
       {"QZ5/DATA", O_PATH | O_DIRECTORY, 0},
       {"", O_PATH | O_DIRECTORY, 0},
       {"QZ5/NEW.TXT", O_RDWR | O_CREAT, 0},
-      {"OUT/A.TXT", O_RDONLY, ELOOP},            // a link on the way
-      {"INSIDE/DATA/A.TXT", O_RDONLY, ELOOP},    // even one that stays inside
-      {"QZ5/LINK.TXT", O_RDONLY, ELOOP},         // a link at the end
+      {"OUT/A.TXT", O_RDONLY, ELOOP},          // a link on the way
+      {"INSIDE/DATA/A.TXT", O_RDONLY, ELOOP},  // even one that stays inside
+      {"QZ5/LINK.TXT", O_RDONLY, ELOOP},       // a link at the end
       {"QZ5/LINK.TXT", O_RDWR | O_CREAT, ELOOP},
       {"QZ5/../../outside/A.TXT", O_RDONLY, EXDEV},
       {"/etc/passwd", O_RDONLY, EXDEV},
