@@ -165,7 +165,10 @@ uint16_t DosFiles::write(uint16_t handle, uint16_t segment, uint16_t offset, uin
   if (h->kind == Handle::Kind::device) return write_device(handle, source, count, moved);
   if (h->access == DOS_ACCESS_READ) return DOS_ERR_ACCESS_DENIED;
   if (h->medium->write_protected()) return DOS_ERR_WRITE_PROTECT;
-  const uint64_t size_before = h->file->size();
+  // The size costs the host a call: asked only for a cut, or where the
+  // fault plan counts the drive's free space.
+  const bool counted = machine_.faults.free_space(h->drive).has_value();
+  const uint64_t size_before = (count == 0 || counted) ? h->file->size() : 0;
   if (count == 0) {  // DOS cuts or extends the file to the file pointer
     const std::optional<uint64_t> room = h->medium->room_for(size_before);
     if (h->position > size_before && room && h->position > *room) {
@@ -186,7 +189,7 @@ uint16_t DosFiles::write(uint16_t handle, uint16_t segment, uint16_t offset, uin
     if (uint16_t error = h->file->write(h->position, source, allowed, &done)) return error;
   }
   const uint64_t end = static_cast<uint64_t>(h->position) + done;
-  if (end > size_before) machine_.faults.use_space(h->drive, end - size_before);
+  if (counted && end > size_before) machine_.faults.use_space(h->drive, end - size_before);
   h->position += done;
   h->written = h->written || done > 0;
   *moved = static_cast<uint16_t>(done);
