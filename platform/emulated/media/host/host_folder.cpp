@@ -161,7 +161,8 @@ EntryInfo HostFolder::look_up(const MediumPath& dir, const std::string& name) {
     path = c->path;
   }
   struct stat info {};
-  if (lstat(path.c_str(), &info) != 0 || !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode))) {
+  if (listing_.stat_below(path, &info) != 0 ||
+      !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode))) {
     return {};  // gone, or replaced since the listing was read
   }
   EntryInfo entry;

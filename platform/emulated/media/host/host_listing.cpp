@@ -41,6 +41,13 @@ HostListing::~HostListing() {
   if (root_fd_ >= 0) ::close(root_fd_);
 }
 
+int HostListing::stat_below(const fs::path& path, struct stat* info) const {
+  const fs::path relative = root_fd_ < 0 ? path : host::below(root_, path);
+  if (relative.is_absolute()) return lstat(path.c_str(), info);
+  if (relative.empty()) return fstat(root_fd_, info);
+  return fstatat(root_fd_, relative.c_str(), info, AT_SYMLINK_NOFOLLOW);
+}
+
 bool HostListing::same_stamp(const Directory& d, const struct stat& info) {
   return d.inode == info.st_ino && d.device == info.st_dev && same_time(d.modified, info.st_mtim) &&
          same_time(d.changed, info.st_ctim);
@@ -97,7 +104,7 @@ HostListing::Directory* HostListing::fresh(const fs::path& host, const MediumPat
   struct stat info {};
   if (known != nullptr) {
     info = *known;
-  } else if ((dir.empty() ? stat(host.c_str(), &info) : lstat(host.c_str(), &info)) != 0) {
+  } else if ((dir.empty() ? stat(host.c_str(), &info) : stat_below(host, &info)) != 0) {
     info.st_mode = 0;
   }
   if (!S_ISDIR(info.st_mode) || (dir.empty() && !open_root(info))) {
@@ -120,7 +127,7 @@ HostListing::Directory* HostListing::fresh(const fs::path& host, const MediumPat
 void HostListing::list(Directory& d) {
   if (d.listed) return;
   struct stat info {};
-  if (lstat(d.host.c_str(), &info) == 0) take_stamp(d, info);
+  if (stat_below(d.host, &info) == 0) take_stamp(d, info);
   d.listed = true;
   watch(d);
   read_directory(d);
@@ -203,7 +210,7 @@ const HostListing::Candidate* HostListing::find(Directory& d, const std::string&
     if (auto it = d.probed.find(name); it != d.probed.end()) return &it->second.candidate;
     struct stat info {};
     const fs::path path = d.host / name;
-    if (dosname::is_valid(name) && lstat(path.c_str(), &info) == 0 &&
+    if (dosname::is_valid(name) && stat_below(path, &info) == 0 &&
         (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) {
       const EntryKind kind = S_ISDIR(info.st_mode) ? EntryKind::directory : EntryKind::file;
       return &(d.probed[name] = {Candidate{name, kind, path}, info}).candidate;
@@ -273,7 +280,7 @@ void HostListing::entered(Directory& d, const std::string& name, EntryKind kind)
   d.shown_stale = true;
   if (changes_) changes_->created(d.watch, name);
   struct stat info {};
-  if (lstat(d.host.c_str(), &info) == 0) take_stamp(d, info);
+  if (stat_below(d.host, &info) == 0) take_stamp(d, info);
 }
 
 void HostListing::removing(Directory& d, const std::string& name) {

@@ -86,6 +86,9 @@ class HostListing {
   void removing(Directory& d, const std::string& name);
 
   const std::filesystem::path& root() const { return root_; }
+  // lstat(2) of a canonical path in the folder, walked from the root's
+  // descriptor: a shorter walk than from the host's root.
+  int stat_below(const std::filesystem::path& path, struct stat* info) const;
   // The root, open for finding entries beneath it; -1 while it is not there.
   int root_fd() const { return root_fd_; }
   // The first directory that could not be listed, and why; empty if none.
