@@ -1,6 +1,5 @@
 #include "media/host/host_folder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include "media/fat/disk_image.h"
 #include "media/fat/hard_disk_image.h"
 #include "media/host/host_entries.h"
+#include "media/host/host_file.h"
 #include "media/host/host_paths.h"
 #include "platform/pc.h"
 
@@ -45,63 +45,6 @@ void make_executable(int fd) {
   struct stat info {};
   if (fstat(fd, &info) == 0) fchmod(fd, info.st_mode | ((info.st_mode & 0444) >> 2));
 }
-
-class HostFile : public MediumFile {
- public:
-  HostFile(int fd, fs::path path) : fd_(fd), path_(std::move(path)) {}
-  ~HostFile() override { ::close(fd_); }
-  HostFile(const HostFile&) = delete;
-  HostFile& operator=(const HostFile&) = delete;
-
-  uint16_t read(uint32_t position, uint8_t* bytes, uint32_t count, uint32_t* done) override {
-    uint32_t got = 0;
-    while (got < count) {
-      const ssize_t n = pread(fd_, bytes + got, count - got, off_t{position} + got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && got == 0) return host::dos_error(errno);
-      if (n <= 0) break;  // the end, or an error after some bytes, which count
-      got += static_cast<uint32_t>(n);
-    }
-    *done = got;
-    return 0;
-  }
-
-  uint16_t write(uint32_t position, const uint8_t* bytes, uint32_t count, uint32_t* done) override {
-    uint32_t put = 0;
-    while (put < count) {
-      const ssize_t n = pwrite(fd_, bytes + put, count - put, off_t{position} + put);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && errno == ENOSPC) break;  // a full disk writes what fits
-      if (n < 0) {
-        if (put == 0) return host::dos_error(errno);
-        break;
-      }
-      put += static_cast<uint32_t>(n);
-    }
-    *done = put;
-    return 0;
-  }
-
-  uint64_t size() const override {
-    struct stat info {};
-    return fstat(fd_, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
-  }
-
-  uint16_t resize(uint32_t size) override {
-    return ftruncate(fd_, size) == 0 ? 0 : host::dos_error(errno);
-  }
-
-  void set_modified(std::time_t when) override {
-    const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
-    futimens(fd_, times);
-  }
-
-  const fs::path& where() const override { return path_; }
-
- private:
-  int fd_;
-  fs::path path_;
-};
 
 }  // namespace
 
@@ -161,8 +104,7 @@ EntryInfo HostFolder::look_up(const MediumPath& dir, const std::string& name) {
     path = c->path;
   }
   struct stat info {};
-  if (listing_.stat_below(path, &info) != 0 ||
-      !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode))) {
+  if (listing_.stat_below(path, &info) != 0 || !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode))) {
     return {};  // gone, or replaced since the listing was read
   }
   EntryInfo entry;

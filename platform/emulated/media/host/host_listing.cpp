@@ -155,6 +155,30 @@ void HostListing::forget(const MediumPath& dir) {
   directories_.erase(it);
 }
 
+// What a host name of a listing is: a file, a folder, a link refused, or
+// nothing the drive shows (false).
+bool HostListing::classified(const Directory& d, const std::string& name, unsigned char type,
+                             Candidate* c) const {
+  *c = Candidate{name, EntryKind::none, d.host / name};
+  if (type == DT_REG || type == DT_DIR) {
+    c->kind = type == DT_REG ? EntryKind::file : EntryKind::directory;
+    return true;
+  }
+  const auto entry = host::classify(d.host, name, root_);
+  if (!entry) return false;  // gone, or neither file nor folder
+  c->kind = entry->kind == host::Entry::Kind::file        ? EntryKind::file
+            : entry->kind == host::Entry::Kind::directory ? EntryKind::directory
+                                                          : EntryKind::refused;
+  c->path = entry->path;
+  return true;
+}
+
+void HostListing::unlisted(const Directory& d, int error) {
+  if (failure_.empty()) {
+    failure_ = "the folder " + d.host.string() + " cannot be listed: " + std::strerror(error);
+  }
+}
+
 void HostListing::read_directory(Directory& d) {
   ++reads_;
   d.read_in = call_;
@@ -166,9 +190,7 @@ void HostListing::read_directory(Directory& d) {
     const int error = errno;
     if (fd >= 0) ::close(fd);
     d.listed = false;  // tried again at the next need
-    if (failure_.empty()) {
-      failure_ = "the folder " + d.host.string() + " cannot be listed: " + std::strerror(error);
-    }
+    unlisted(d, error);
     return;
   }
   std::vector<std::pair<std::string, unsigned char>> names;
@@ -177,25 +199,11 @@ void HostListing::read_directory(Directory& d) {
     std::string name = entry->d_name;
     if (dosname::is_valid(name)) names.emplace_back(std::move(name), entry->d_type);
   }
-  if (errno != 0 && failure_.empty()) {
-    failure_ = "the folder " + d.host.string() + " cannot be listed: " + std::strerror(errno);
-  }
+  if (errno != 0) unlisted(d, errno);
   std::sort(names.begin(), names.end());
   for (const auto& [name, type] : names) {
-    Candidate c{name, EntryKind::none, d.host / name};
-    if (type == DT_REG) {
-      c.kind = EntryKind::file;
-    } else if (type == DT_DIR) {
-      c.kind = EntryKind::directory;
-    } else if (const auto entry = host::classify(d.host, name, root_)) {
-      c.kind = entry->kind == host::Entry::Kind::file        ? EntryKind::file
-               : entry->kind == host::Entry::Kind::directory ? EntryKind::directory
-                                                             : EntryKind::refused;
-      c.path = entry->path;
-    } else {
-      continue;  // gone, or neither file nor folder
-    }
-    d.by_name[dosname::upper(name)].push_back(std::move(c));
+    Candidate c;
+    if (classified(d, name, type, &c)) d.by_name[dosname::upper(name)].push_back(std::move(c));
   }
 }
 

@@ -37,7 +37,7 @@ class HostListing {
   // A host entry under one DOS name.
   struct Candidate {
     std::string host_name;
-    EntryKind kind;
+    EntryKind kind = EntryKind::none;
     std::filesystem::path path;  // canonical for what a link leads to
   };
   struct Directory {
@@ -103,6 +103,9 @@ class HostListing {
   bool open_root(const struct stat& info);
   void list(Directory& d);
   void read_directory(Directory& d);
+  bool classified(const Directory& d, const std::string& name, unsigned char type,
+                  Candidate* c) const;
+  void unlisted(const Directory& d, int error);
   void watch(Directory& d);
   void forget(const MediumPath& dir);
   const Candidate* find(Directory& d, const std::string& name);

@@ -1,0 +1,59 @@
+#include "media/host/host_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "media/host/host_entries.h"
+
+namespace emu {
+
+HostFile::~HostFile() {
+  ::close(fd_);
+}
+
+uint16_t HostFile::read(uint32_t position, uint8_t* bytes, uint32_t count, uint32_t* done) {
+  uint32_t got = 0;
+  while (got < count) {
+    const ssize_t n = pread(fd_, bytes + got, count - got, off_t{position} + got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && got == 0) return host::dos_error(errno);
+    if (n <= 0) break;  // the end, or an error after some bytes, which count
+    got += static_cast<uint32_t>(n);
+  }
+  *done = got;
+  return 0;
+}
+
+uint16_t HostFile::write(uint32_t position, const uint8_t* bytes, uint32_t count, uint32_t* done) {
+  uint32_t put = 0;
+  while (put < count) {
+    const ssize_t n = pwrite(fd_, bytes + put, count - put, off_t{position} + put);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == ENOSPC) break;  // a full disk writes what fits
+    if (n < 0) {
+      if (put == 0) return host::dos_error(errno);
+      break;
+    }
+    put += static_cast<uint32_t>(n);
+  }
+  *done = put;
+  return 0;
+}
+
+uint64_t HostFile::size() const {
+  struct stat info {};
+  return fstat(fd_, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+}
+
+uint16_t HostFile::resize(uint32_t size) {
+  return ftruncate(fd_, size) == 0 ? 0 : host::dos_error(errno);
+}
+
+void HostFile::set_modified(std::time_t when) {
+  const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+  futimens(fd_, times);
+}
+
+}  // namespace emu
