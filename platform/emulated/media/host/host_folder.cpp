@@ -59,7 +59,8 @@ bool HostFolder::present() {
   return listing_.directory({}) != nullptr;
 }
 
-void HostFolder::ready() {
+void HostFolder::ready(Use use) {
+  use_ = use;
   std::error_code error;
   if (!fs::is_directory(listing_.root(), error)) return;
   const std::string folder = "the folder " + listing_.root().string();

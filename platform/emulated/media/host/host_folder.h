@@ -32,7 +32,7 @@ class HostFolder : public Medium {
   // (a diskette) shares it with other readers.
   enum class Use { changes, reads };
 
-  explicit HostFolder(const std::filesystem::path& root, Use use = Use::changes);
+  explicit HostFolder(const std::filesystem::path& root, Use use = Use::reads);
   HostFolder(const HostFolder&) = delete;
   HostFolder& operator=(const HostFolder&) = delete;
 
@@ -43,7 +43,8 @@ class HostFolder : public Medium {
   // Takes the folder for the run and checks that it can be listed; throws
   // DiskImageError naming the folder and why not. A folder not there yet is
   // a drive with no medium in it, and fine.
-  void ready();
+  void ready() { ready(use_); }
+  void ready(Use use);
   // Throws ImageWriteError when a directory could not be listed during
   // the run, so the run ends naming it rather than as a success.
   void commit();
