@@ -96,3 +96,85 @@ TEST_F(ProgramRunTest, ControlCWithoutAHandlerEndsTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+struct FaultCase {
+  const char* tail;
+  const char* line;  // what the one line says, in part
+};
+
+class ProgramFaultTest : public ProgramRunTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(ProgramFaultTest, EndsTheRunWithOneLineAndStatus255) {
+  const emu::ProgramOutcome outcome = run({"FAULTS.COM"}, {GetParam().tail});
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_NE(outcome.failure.find(GetParam().line), std::string::npos) << outcome.failure;
+  EXPECT_EQ(outcome.failure.find('\n'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ProgramFaultTest,
+    ::testing::Values(FaultCase{"c", "int 21h function 99h"}, FaultCase{"v", "int 33h"},
+                      FaultCase{"i", "cannot run the instruction at "},
+                      FaultCase{"j", "jumped to B800:0000"}, FaultCase{"d", "divide overflow"}),
+    [](const auto& fault) { return std::string(fault.param.tail); });
+
+// Files DOS refuses to run, with its error numbers.
+struct RefusedCase {
+  const char* name;
+  std::vector<uint8_t> bytes;
+  int error;
+};
+
+std::vector<uint8_t> mz(uint16_t header_paragraphs, uint16_t relocations, uint16_t min_extra,
+                        size_t image_bytes, uint16_t relocation_offset = 0) {
+  std::vector<uint8_t> bytes(header_paragraphs * 16 + image_bytes, 0x90);
+  const size_t size = bytes.size();
+  const uint16_t words[] = {0x5A4D, static_cast<uint16_t>(size % 512),
+                            static_cast<uint16_t>((size + 511) / 512), relocations,
+                            header_paragraphs, min_extra, 0xFFFF, 0, 0x100, 0, 0, 0, 0x1C, 0,
+                            relocation_offset, 0};
+  for (size_t i = 0; i < std::size(words); ++i) {
+    bytes[i * 2] = static_cast<uint8_t>(words[i]);
+    bytes[i * 2 + 1] = static_cast<uint8_t>(words[i] >> 8);
+  }
+  return bytes;
+}
+
+std::vector<uint8_t> text(const std::string& s) { return {s.begin(), s.end()}; }
+
+class RefusedProgramTest : public ProgramRunTest,
+                           public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedProgramTest, IsRefusedWithDosError) {
+  qz5test::write_file(disk() / "BAD.EXE", GetParam().bytes);
+  emu::ProgramRun program(*machine);
+  const emu::ProgramOutcome outcome = program.run("C:\\BAD.EXE", {});
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_NE(outcome.failure.find("error " + std::to_string(GetParam().error)), std::string::npos)
+      << outcome.failure;
+  // Nothing of it stays in memory: the whole block is free again.
+  std::vector<emu::DosMemory::Block> blocks;
+  ASSERT_TRUE(machine->dos_memory.walk(&blocks));
+  for (const auto& block : blocks) EXPECT_EQ(block.owner, 0) << block.header;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedProgramTest,
+    ::testing::Values(RefusedCase{"elf", text("\x7F" "ELF\x02\x01\x01"), 11},
+                      RefusedCase{"script", text("#!/bin/sh\necho setup\n"), 11},
+                      RefusedCase{"cut_header", text("MZ\x10\x00\x01\x00"), 11},
+                      RefusedCase{"relocation_outside", mz(2, 1, 0, 64, 0x7000), 11},
+                      RefusedCase{"larger_than_memory", mz(2, 0, 0xF000, 64), 8},
+                      RefusedCase{"com_over_64k", std::vector<uint8_t>(0xFF01, 0x90), 11}),
+    [](const auto& refused) { return std::string(refused.param.name); });
+
+TEST_F(ProgramRunTest, MissingProgramIsDosError2) {
+  emu::ProgramRun program(*machine);
+  const emu::ProgramOutcome outcome = program.run("C:\\NONE.COM", {});
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_NE(outcome.failure.find("error 2"), std::string::npos) << outcome.failure;
+}
+
+}  // namespace
