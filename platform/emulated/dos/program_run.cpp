@@ -1,6 +1,9 @@
 #include "dos/program_run.h"
 
+#include <cctype>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <cstdio>
 
 #include "machine.h"
@@ -70,19 +73,48 @@ void ProgramRun::trace(const char* service, const std::string& arguments,
   if (Trace* t = machine_.trace()) t->call(service, arguments, result);
 }
 
-ProgramOutcome ProgramRun::run(const std::string& dos_path, const std::vector<std::string>& args) {
+namespace {
+
+std::string command_tail(const std::vector<std::string>& args) {
   std::string tail;
   for (const std::string& arg : args) tail += " " + arg;
-  outcome_ = {};
-  // The installer's own block gives way: the program's memory is all there is.
+  return tail;
+}
+
+}  // namespace
+
+ProgramOutcome ProgramRun::run(const std::string& dos_path, const std::vector<std::string>& args,
+                               bool in_place_of_installer) {
+  if (in_place_of_installer) machine_.dos_memory.free(DosMemory::prefix_segment);
+  return run_loaded(exec(dos_path, command_tail(args), 0), dos_path);
+}
+
+ProgramOutcome ProgramRun::run_host_file(const std::filesystem::path& file,
+                                         const std::vector<std::string>& args) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {255, "cannot read the program " + file.string(), DOS_ERR_FILE_NOT_FOUND};
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+  std::string name = file.filename().string();
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string path = std::string(1, machine_.files.current_drive()) + ":\\" + name;
   machine_.dos_memory.free(DosMemory::prefix_segment);
-  if (uint16_t error = exec(dos_path, tail, 0)) {
-    return {255, "DOS cannot run the program " + dos_path + ": error " + std::to_string(error)};
+  return run_loaded(exec_image(bytes, path, command_tail(args), 0), file.string());
+}
+
+ProgramOutcome ProgramRun::run_loaded(uint16_t refused, const std::string& name) {
+  outcome_ = {};
+  if (refused) {
+    const char* why = refused == DOS_ERR_BAD_FORMAT ? ": it is not a DOS program"
+                      : refused == DOS_ERR_NO_MEMORY ? ": it needs more memory than there is"
+                                                     : "";
+    return {255, "DOS cannot run the program " + name + " (error " + std::to_string(refused) + why + ")",
+            refused};
   }
   try {
     cpu_.run();
   } catch (const CpuFault& fault) {
-    outcome_ = {255, fault.line};
+    outcome_ = {255, fault.line, 0};
   }
   return outcome_;
 }
@@ -90,8 +122,15 @@ ProgramOutcome ProgramRun::run(const std::string& dos_path, const std::vector<st
 uint16_t ProgramRun::exec(const std::string& dos_path, const std::string& tail,
                           uint16_t environment) {
   std::vector<uint8_t> bytes;
+  std::string full_path;
+  if (uint16_t error = read_program(machine_, dos_path, &bytes, &full_path)) return error;
+  return exec_image(bytes, full_path, tail, environment);
+}
+
+uint16_t ProgramRun::exec_image(const std::vector<uint8_t>& bytes, const std::string& full_path,
+                                const std::string& tail, uint16_t environment) {
   ProgramStart start;
-  if (uint16_t error = read_program(machine_, dos_path, &bytes, &start.path)) return error;
+  start.path = full_path;
   start.tail = tail;
   start.environment = environment != 0 ? environment_strings(machine_, environment)
                       : processes_.empty()

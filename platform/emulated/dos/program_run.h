@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ class Machine;
 struct ProgramOutcome {
   uint8_t status = 0;
   std::string failure;  // empty when the program ended by itself
+  uint16_t refused = 0;  // DOS's error when it could not load the program at all
 };
 
 class ProgramRun : public InterruptBoard {
@@ -38,8 +40,15 @@ class ProgramRun : public InterruptBoard {
 
   // Runs the program at a DOS path (with its extension) with its command
   // tail's arguments, until it ends. A program DOS cannot load ends the run
-  // at once: status 255 and the line naming DOS's error.
-  ProgramOutcome run(const std::string& dos_path, const std::vector<std::string>& args);
+  // at once: status 255 and the line naming DOS's error. In place of the
+  // installer, the installer's own memory block is given up first; after
+  // it (its setup program), the installer's blocks stay as they are.
+  ProgramOutcome run(const std::string& dos_path, const std::vector<std::string>& args,
+                     bool in_place_of_installer = true);
+  // The same for a program file on the host, outside the drives: it sees
+  // itself as a file of the current drive's root.
+  ProgramOutcome run_host_file(const std::filesystem::path& file,
+                               const std::vector<std::string>& args);
 
   void interrupt(uint8_t vector) override;
 
@@ -64,6 +73,8 @@ class ProgramRun : public InterruptBoard {
   void terminate(uint8_t status, uint8_t kind = 0);
   // Loads and starts a child program (EXEC): 0, or DOS's error.
   uint16_t exec(const std::string& dos_path, const std::string& tail, uint16_t environment);
+  uint16_t exec_image(const std::vector<uint8_t>& bytes, const std::string& full_path,
+                      const std::string& tail, uint16_t environment);
   // Stops the run: a call this PC does not give.
   [[noreturn]] void unsupported(uint8_t vector, uint8_t function);
   // Ctrl-C or Ctrl-Break in the console: the program's int 23h handler, or
@@ -115,6 +126,7 @@ class ProgramRun : public InterruptBoard {
   void begin(const LoadedProgram& program);
   void end_process(uint8_t status, uint8_t kind);
   void watch_ticks();
+  ProgramOutcome run_loaded(uint16_t refused, const std::string& name);
 
   Machine& machine_;
   Cpu cpu_;

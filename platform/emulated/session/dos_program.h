@@ -1,6 +1,6 @@
-// A DOS program read from a drive, run on the emulated PC's processor in
-// place of the built-in installer: the session's arguments name it (a DOS
-// path, first) and give its command tail (the rest).
+// A DOS program run on the emulated PC's processor in place of the built-in
+// installer: the session's arguments name it first (a DOS path with its
+// drive, or a host path) and give its command tail (the rest).
 #pragma once
 
 #include <string>

@@ -152,8 +152,7 @@ TEST_P(RefusedProgramTest, IsRefusedWithDosError) {
   emu::ProgramRun program(*machine);
   const emu::ProgramOutcome outcome = program.run("C:\\BAD.EXE", {});
   EXPECT_EQ(outcome.status, 255);
-  EXPECT_NE(outcome.failure.find("error " + std::to_string(GetParam().error)), std::string::npos)
-      << outcome.failure;
+  EXPECT_EQ(outcome.refused, GetParam().error) << outcome.failure;
   // Nothing of it stays in memory: the whole block is free again.
   std::vector<emu::DosMemory::Block> blocks;
   ASSERT_TRUE(machine->dos_memory.walk(&blocks));
@@ -174,7 +173,7 @@ TEST_F(ProgramRunTest, MissingProgramIsDosError2) {
   emu::ProgramRun program(*machine);
   const emu::ProgramOutcome outcome = program.run("C:\\NONE.COM", {});
   EXPECT_EQ(outcome.status, 255);
-  EXPECT_NE(outcome.failure.find("error 2"), std::string::npos) << outcome.failure;
+  EXPECT_EQ(outcome.refused, DOS_ERR_FILE_NOT_FOUND) << outcome.failure;
 }
 
 }  // namespace
