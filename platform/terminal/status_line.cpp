@@ -18,8 +18,8 @@ std::string compose(const std::vector<DriveNames>& drives, char hot_key_drive) {
     const DisketteDrive& drive = *shown.drive;
     if (!line.empty()) line += "   ";
     if (!drive.holds.empty()) {
-      line += std::string(1, drive.letter) + ": " + drive.media[drive.current].filename().string() +
-              " holds " + drive.holds;
+      line += std::string(1, drive.letter) + ": " + shown.names[drive.current] + " holds " +
+              drive.holds;
       continue;
     }
     line += std::string(1, drive.letter) + ": diskette " + std::to_string(drive.current + 1) +
