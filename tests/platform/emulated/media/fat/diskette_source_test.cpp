@@ -124,7 +124,7 @@ TEST(DisketteSource, TheInstallerTakesTheSecondDisketteFromTheSamePath) {
   session.machine().program.set_echo(false);
   ChangeAtPrompt change(c / "QZ5" / "ONE.TXT", drive, dir / "two.imd");
   // The source drive, the destination, a key at each diskette's prompt, and
-  // one more for the wait the unreadable file leads the installer into.
+  // one at the installer's message that it cannot install the marked file.
   frontend::ScriptedKeys keys(frontend::parse_key_script("<Enter><Enter>xxx"));
   emu::SessionRun run;
   run.args = {"INSTALL"};
@@ -135,10 +135,7 @@ TEST(DisketteSource, TheInstallerTakesTheSecondDisketteFromTheSamePath) {
   EXPECT_TRUE(change.changed());
   EXPECT_EQ(file_bytes(c / "QZ5" / "ONE.TXT"), Bytes(700, '1'));
   EXPECT_EQ(file_bytes(c / "QZ5" / "WHOLE.TXT"), whole);  // what can be read is installed
-  // The marked file does not install whole, and no byte of it is made up.
-  const Bytes marked = file_bytes(c / "QZ5" / "MARKED.TXT");
-  EXPECT_LT(marked.size(), 2000u);
-  EXPECT_EQ(marked, Bytes(marked.size(), 'm'));
+  EXPECT_FALSE(fs::exists(c / "QZ5" / "MARKED.TXT"));  // its header read failed
   EXPECT_EQ(file_bytes(dir / "two.imd").size(), fs::file_size(drive));
 }
 
