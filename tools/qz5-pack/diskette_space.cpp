@@ -6,6 +6,8 @@
 #include <iterator>
 
 #include "errors.h"
+#include "media/fat/archival_image.h"
+#include "media/fat/disk_image.h"
 
 namespace fs = std::filesystem;
 
@@ -35,9 +37,17 @@ DisketteSpace space_of(unsigned kb, const emu::FatGeometry& geometry,
 }
 
 DisketteSpace image_space(const fs::path& image) {
-  std::ifstream in(image, std::ios::binary);
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>()};
+  std::vector<uint8_t> bytes;
+  if (const auto format = emu::archival_format(image)) {
+    try {
+      bytes = emu::read_archival_image(image, *format).bytes;
+    } catch (const emu::DiskImageError& error) {
+      throw ToolError(error.what());
+    }
+  } else {
+    std::ifstream in(image, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   const auto geometry = emu::parse_boot_sector(bytes.data(), bytes.size());
   if (!geometry) throw ToolError(image.string() + ": no diskette boot sector");
   if (geometry->root_offset() + uint64_t{geometry->root_entries} * 32 > bytes.size()) {

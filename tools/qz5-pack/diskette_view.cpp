@@ -11,6 +11,8 @@
 #include "codec_run.h"
 #include "dos/dos_names.h"
 #include "dosfile/file_copy.h"
+#include "machine.h"
+#include "media/memory_medium.h"
 #include "floppy_image.h"
 #include "scratch.h"
 #include "stamp.h"
@@ -58,6 +60,18 @@ class Reader {
     packed_read_header(input, &header);
     channel_close(input);
     return header;
+  }
+
+  // The sectors the diskette could not give of a file, as a problem; empty
+  // when every sector reads.
+  std::string unreadable(const std::string& name) {
+    auto* medium = dynamic_cast<emu::MemoryMedium*>(&pc_.machine().files.medium('A', 0));
+    if (medium == nullptr) return "";
+    const auto parts = medium->unreadable_parts(name);
+    if (parts.empty()) return "";
+    std::string text = parts.front().sector + " cannot be read";
+    if (parts.size() > 1) text += " (nor " + std::to_string(parts.size() - 1) + " more)";
+    return text + ": the installer's read of it fails there, so it does not install whole";
   }
 
   // Expands the packed file as the installer does, and tells how it comes
@@ -227,6 +241,9 @@ DisketteView view_diskette(const fs::path& medium, unsigned folder_kb) {
       file.stamp = header->stamp;
       file.stamp_problem = stamp_problem(header->stamp);
       reader.expand(file);
+    }
+    if (const std::string lost = reader.unreadable(entry.name); !lost.empty()) {
+      file.problem = file.problem.empty() ? lost : lost + "; " + file.problem;
     }
     const std::string as = emu::dosname::upper(file.installs_as());
     if (auto [earlier, fresh] = installed.emplace(as, file.name); !fresh) {
