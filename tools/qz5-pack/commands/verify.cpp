@@ -17,6 +17,8 @@
 #include "headless_front_end.h"
 #include "json.h"
 #include "manifest.h"
+#include "media/fat/disk_image.h"
+#include "media/memory_medium.h"
 #include "scratch.h"
 #include "session/install_session.h"
 #include "stamp.h"
@@ -28,7 +30,8 @@ namespace qz5pack {
 
 namespace {
 
-// Enter in each field, then a key at each diskette's prompt.
+// Enter in each field, then a key at each diskette's prompt; and one for
+// each file the installer says it cannot install, which waits for a key.
 const char* const kUserKeys = "<Enter><Enter>xx";
 // The installer as a user starts it, from the first diskette.
 const char* const kInstallerDosName = "A:\\INSTALL.EXE";
@@ -88,15 +91,19 @@ std::map<std::string, Expected> expected_files(const VerifyOptions& options,
   return expected;
 }
 
+std::map<std::string, std::string> unreadable_files(const std::vector<fs::path>& images);
+
 // Runs the installer in an install session with the diskettes in A: and
 // the drive as C:, as a user starts it from the first diskette, headless,
 // with the keys a user types. Gives what it started at the end, or why it
 // started nothing.
-std::string install(const std::vector<fs::path>& images, const fs::path& drive_c) {
+std::string install(const std::vector<fs::path>& images, const fs::path& drive_c,
+                    size_t unreadable_files) {
   emu::MachineConfig config;
   config.drives['A'] = images;
   config.drives['C'] = {drive_c};
   config.current_drive = 'C';
+  const std::string keys = kUserKeys + std::string(unreadable_files, 'x');
   std::optional<emu::InstallSession> session;
   try {
     session.emplace(config);
@@ -104,7 +111,7 @@ std::string install(const std::vector<fs::path>& images, const fs::path& drive_c
     throw ToolError(error.what());
   }
   session->machine().program.set_echo(false);
-  frontend::HeadlessFrontEnd front_end(session->machine(), kUserKeys, std::nullopt);
+  frontend::HeadlessFrontEnd front_end(session->machine(), keys, std::nullopt);
   std::string started;
   emu::SessionRun run;
   run.args = {kInstallerDosName};
@@ -187,6 +194,27 @@ Verdict compare(const std::string& name, const fs::path& installed, const Expect
   return {name, Verdict::Kind::match, ""};
 }
 
+// The files of the images that the diskettes cannot give whole, by their
+// names there: which image and which sector fails.
+std::map<std::string, std::string> unreadable_files(const std::vector<fs::path>& images) {
+  std::map<std::string, std::string> lost;
+  for (const fs::path& image : images) {
+    std::shared_ptr<emu::MemoryMedium> medium;
+    try {
+      medium = emu::read_image(image);
+    } catch (const emu::DiskImageError&) {
+      continue;  // the installation says why it was refused
+    }
+    for (const std::string& name : *medium->list({})) {
+      const auto parts = medium->unreadable_parts(name);
+      if (parts.empty()) continue;
+      lost[name] = name + " on " + image.filename().string() + ": " + parts.front().sector +
+                   " cannot be read";
+    }
+  }
+  return lost;
+}
+
 const char* kind_text(Verdict::Kind kind) {
   switch (kind) {
     case Verdict::Kind::match:
@@ -225,7 +253,8 @@ Verification verify(const VerifyOptions& options) {
   const std::map<std::string, Expected> expected = expected_files(options, scratch.path());
   const fs::path drive_c = scratch.path() / "drive-c";
   fs::create_directory(drive_c);
-  result.setup = install(result.images, drive_c);
+  const std::map<std::string, std::string> lost = unreadable_files(result.images);
+  result.setup = install(result.images, drive_c, lost.size());
 
   const fs::path destination = drive_c / "QZ5";
   std::map<std::string, fs::path> installed;
@@ -248,6 +277,12 @@ Verification verify(const VerifyOptions& options) {
     if (expected.count(name) == 0) {
       result.verdicts.push_back(
           {name, Verdict::Kind::extra, "installed, but the manifest names no such file"});
+    }
+  }
+  for (Verdict& verdict : result.verdicts) {
+    const auto at = lost.find(verdict.name);
+    if (verdict.kind != Verdict::Kind::match && at != lost.end()) {
+      verdict.detail += "; " + at->second;
     }
   }
   std::sort(result.verdicts.begin(), result.verdicts.end(),
