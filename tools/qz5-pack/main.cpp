@@ -101,6 +101,11 @@ struct Commands {
         ->required();
     diskettes_command->add_option("OUTDIR", diskettes.out, "where the diskettes go")->required();
     add_format(diskettes_command, diskettes.format, "360, 720, 1200 or 1440 (else the manifest's)");
+    diskettes_command
+        ->add_option("--image-format", diskettes.image_format,
+                     "imd: also write each diskette as ImageDisk, diskN.imd")
+        ->check(CLI::IsMember({std::string("imd")}).description(""))
+        ->type_name("FORMAT");
 
     verify_command =
         app.add_subcommand("verify", "Installs the set headless, compares it to MANIFEST.");

@@ -18,6 +18,8 @@
 #include "commands/pack.h"
 #include "dos/dos_names.h"
 #include "floppy_image.h"
+#include "media/fat/archival_image.h"
+#include "media/fat/disk_image.h"
 #include "manifest.h"
 #include "platform/host/temp_folder.h"
 #include "stamp.h"
@@ -35,6 +37,7 @@ constexpr uint32_t kSerialBase = 0x51350000;
 struct Context {
   std::string label;  // the manifest as the user named it
   unsigned format = kDefaultFormat;
+  bool image_disk = false;  // an ImageDisk copy of each image as well
   std::string at(const ManifestFile& file, const std::string& what) const {
     return label + ":" + std::to_string(file.line) + ": " + what;
   }
@@ -306,6 +309,14 @@ MadeDiskette build_diskette(unsigned number, const Manifest& manifest, const fs:
   }
   made.files = files.size();
   made.space = image_space(made.image);
+  if (context.image_disk) {
+    made.archival = staging / ("disk" + std::to_string(number) + ".imd");
+    try {
+      emu::write_image_disk(emu::read_diskette_drive(made.image), made.archival);
+    } catch (const emu::DiskImageError& error) {
+      throw OutputError(made.archival.filename().string(), error.what());
+    }
+  }
   return made;
 }
 
@@ -350,15 +361,16 @@ void replace(const fs::path& from, const fs::path& to) {
 
 // OUT/diskN and OUT/diskN.img beyond the set's last diskette: an earlier
 // build's, which the set no longer has.
-void remove_stale(const fs::path& out, unsigned count) {
+void remove_stale(const fs::path& out, unsigned count, bool image_disk) {
   for (const auto& entry : fs::directory_iterator(out)) {
     std::string name = entry.path().filename().string();
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".img") == 0)
+    const bool archival = name.size() > 4 && name.compare(name.size() - 4, 4, ".imd") == 0;
+    if (name.size() > 4 && (archival || name.compare(name.size() - 4, 4, ".img") == 0))
       name.resize(name.size() - 4);
     if (name.rfind("disk", 0) != 0 || name.size() == 4 || name.size() > 10) continue;
     const std::string number = name.substr(4);
     if (number.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (std::stoul(number) > count) fs::remove_all(entry.path());
+    if (std::stoul(number) > count || (archival && !image_disk)) fs::remove_all(entry.path());
   }
 }
 
@@ -370,6 +382,7 @@ DisketteSet make_diskettes(const DiskettesOptions& options) {
   Faults faults;
   const Manifest manifest = read_manifest(options.manifest, faults);
   context.format = options.format.value_or(manifest.format.value_or(kDefaultFormat));
+  context.image_disk = options.image_format == "imd";
   if (!is_floppy_format(context.format)) {
     throw ToolError("--format " + std::to_string(context.format) + ": 360, 720, 1200 or 1440");
   }
@@ -397,8 +410,13 @@ DisketteSet make_diskettes(const DiskettesOptions& options) {
       replace(diskette.image, image);
       diskette.directory = directory;
       diskette.image = image;
+      if (!diskette.archival.empty()) {
+        const fs::path archival = options.out / diskette.archival.filename();
+        replace(diskette.archival, archival);
+        diskette.archival = archival;
+      }
     }
-    remove_stale(options.out, count);
+    remove_stale(options.out, count, context.image_disk);
   } catch (const OutputError& error) {
     throw ToolError(options.out.string() + ": cannot write the diskettes: " + error.what());
   } catch (const fs::filesystem_error& error) {
@@ -414,6 +432,9 @@ void diskettes(const DiskettesOptions& options, std::ostream& out, std::ostream&
   for (const MadeDiskette& made : set.diskettes) {
     out << made.image.string() << ": " << count_of(made.files, "file") << ", "
         << space_text(made.space) << '\n';
+    if (!made.archival.empty()) {
+      out << made.archival.string() << ": the same diskette as an ImageDisk image\n";
+    }
   }
 }
 

@@ -16,12 +16,14 @@ struct DiskettesOptions {
   std::filesystem::path manifest;
   std::filesystem::path out;
   std::optional<unsigned> format;  // KB; overrides the manifest's
+  std::optional<std::string> image_format;  // "imd": an ImageDisk copy of each image too
 };
 
 struct MadeDiskette {
   unsigned number = 0;
   std::filesystem::path directory;  // OUT/diskN
   std::filesystem::path image;      // OUT/diskN.img
+  std::filesystem::path archival;   // OUT/diskN.imd, when asked for
   size_t files = 0;
   DisketteSpace space;  // on the image
 };
@@ -33,8 +35,8 @@ struct DisketteSet {
 };
 
 // Builds every diskette from 1 to the highest the manifest names, replacing
-// earlier OUT/diskN and OUT/diskN.img and removing those the set no longer
-// has. Nothing in OUT changes unless all of them can be made. Refuses, with
+// earlier OUT/diskN, OUT/diskN.img and OUT/diskN.imd and removing those the
+// set no longer has (an ImageDisk copy not asked for is stale too). Nothing in OUT changes unless all of them can be made. Refuses, with
 // the manifest's line, what the installer would not install as asked.
 // Throws ToolError; a failure to write OUT names OUT, not a line.
 DisketteSet make_diskettes(const DiskettesOptions& options);

@@ -462,6 +462,44 @@ DisketteSectors read_archival_image(const fs::path& file, ArchivalFormat format)
   return sectors;
 }
 
+void write_image_disk(const DisketteSectors& sectors, const fs::path& file) {
+  const std::string name = file.string();
+  auto fail = [&](const std::string& what, dsk_err_t error) {
+    return DiskImageError(name + ": cannot write the ImageDisk image: " + what + ": " +
+                          dsk_strerror(error));
+  };
+  DSK_GEOMETRY geometry{};
+  const dsk_format_t standard = sectors.per_track == 18   ? FMT_1440K
+                                : sectors.per_track == 15 ? FMT_1200K
+                                : sectors.cylinders == 80 ? FMT_720K
+                                                          : FMT_360K;
+  dg_stdformat(&geometry, standard, nullptr, nullptr);
+  if (geometry.dg_cylinders != sectors.cylinders || geometry.dg_heads != sectors.heads ||
+      geometry.dg_sectors != sectors.per_track) {
+    throw DiskImageError(name + ": no ImageDisk layout for " + std::to_string(sectors.count()) +
+                         " sectors");
+  }
+  dsk_reportfunc_set(quiet_report, quiet_report_end);
+  const ErrorCapture complaints;
+  Driver driver;
+  dsk_err_t error = dsk_creat(&driver.handle, name.c_str(), "imd", nullptr);
+  if (error != DSK_ERR_OK) throw fail("creating it", error);
+  for (uint32_t track = 0; track < sectors.cylinders * sectors.heads; ++track) {
+    const uint32_t cylinder = track / sectors.heads, head = track % sectors.heads;
+    error = dsk_apform(driver.handle, &geometry, cylinder, head, 0xF6);
+    if (error != DSK_ERR_OK) throw fail("formatting " + track_name(cylinder, head), error);
+    for (uint32_t s = 0; s < sectors.per_track; ++s) {
+      const uint32_t n = track * sectors.per_track + s;
+      if (sectors.unreadable[n]) continue;
+      error = dsk_pwrite(driver.handle, &geometry, sectors.bytes.data() + size_t{n} * 512,
+                         cylinder, head, s + 1);
+      if (error != DSK_ERR_OK) throw fail("writing " + sectors.sector_name(n), error);
+    }
+  }
+  error = dsk_close(&driver.handle);
+  if (error != DSK_ERR_OK) throw fail("closing it", error);
+}
+
 bool is_block_device(const fs::path& path) {
   std::error_code error;
   return fs::is_block_file(path, error);

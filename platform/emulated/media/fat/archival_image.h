@@ -47,10 +47,15 @@ struct DisketteSectors {
 // header, data that does not decompress, or a layout of no PC diskette.
 DisketteSectors read_archival_image(const std::filesystem::path& file, ArchivalFormat format);
 
-// Reads a diskette in a drive (a block device), opened read-only, sector by
-// sector where a read fails, so that each failing sector is known. Throws
-// DiskImageError when the device cannot be opened or is of no diskette size.
+// Reads a diskette in a drive (a block device), or a raw image file, opened
+// read-only, sector by sector where a read fails, so that each failing
+// sector is known. Throws DiskImageError when it cannot be opened or is of
+// no diskette size.
 DisketteSectors read_diskette_drive(const std::filesystem::path& device);
+
+// Writes the sectors as an ImageDisk file, in order on each track (an
+// unreadable sector keeps the format's fill). Throws DiskImageError.
+void write_image_disk(const DisketteSectors& sectors, const std::filesystem::path& file);
 
 // True when the path is a block device.
 bool is_block_device(const std::filesystem::path& path);
