@@ -6,7 +6,7 @@
 #include "archival_writer.h"
 #include "image_support.h"
 #include "media/fat/archival_image.h"
-#include "media/fat/disk_image_geometry.h"
+#include "media/fat/fat_geometry.h"
 
 namespace qz5test {
 namespace {
