@@ -56,27 +56,51 @@ class EndingSignalsHeld {
   sigset_t old_;
 };
 
+}  // namespace
+
 // Opens the image for the run and locks it whole, both ways a program may
-// (a lock of the open file description, and a whole-file lock), so that a
+// (a whole-file lock, and a lock of the open file description), so that a
 // second run, or another program that locks what it uses, is kept out
-// until the image is replaced. The descriptor, or -1 with who holds it
-// (empty when the image cannot be opened; errno says why).
-int lock_image(const fs::path& file, std::string* holder) {
-  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) {
-    *holder = "";  // not opened: errno says why
-    return -1;
+// until the image is replaced. The whole-file lock is taken first, on a
+// descriptor for reading: a run that loses the race never opens the image
+// for writing, which the winner would take for another writer at its
+// write-back. Nothing is held when it fails: locked is then false when
+// the image could not be opened at all (errno says why).
+HardDiskImage::Lock HardDiskImage::Lock::take(const fs::path& file, bool* locked) {
+  Lock lock;
+  *locked = false;
+  lock.whole = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (lock.whole < 0) return lock;
+  if (flock(lock.whole, LOCK_EX | LOCK_NB) != 0) {
+    lock.release();
+    *locked = true;
+    return lock;
   }
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  if (fcntl(fd, F_OFD_SETLK, &whole) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    *holder = lock_holder_name(file);
-    return -1;
+  lock.fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  if (lock.fd < 0) {
+    const int error = errno;
+    lock.release();
+    errno = error;
+    return lock;
   }
-  return fd;
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  if (fcntl(lock.fd, F_OFD_SETLK, &range) != 0) {
+    lock.release();
+    *locked = true;
+  }
+  return lock;
 }
+
+void HardDiskImage::Lock::release() {
+  for (int* held : {&fd, &whole}) {
+    if (*held >= 0) ::close(*held);
+    *held = -1;
+  }
+}
+
+namespace {
 
 // The image file mapped for reading: only what is read of it is loaded.
 class ImageMapping {
@@ -195,33 +219,38 @@ std::shared_ptr<HardDiskImage> HardDiskImage::load(const fs::path& image) {
     throw refuse("has " + std::to_string(info.st_nlink) +
                  " hard links; writing it back would part them, so it is not taken");
   }
-  if (const std::string user = image_in_use(file); !user.empty()) {
-    throw refuse("in use: " + user + "; end that program (or unmount the image there) first");
+  auto in_use = [&](const std::string& user) {
+    return refuse("in use: " + user + "; end that program (or unmount the image there) first");
+  };
+  bool locked = false;
+  Lock lock = Lock::take(file, &locked);
+  if (lock.fd < 0 && !locked) throw refuse("cannot be opened: " + host_error_text(errno));
+  if (lock.fd < 0) {
+    const std::string user = image_in_use(file);
+    throw in_use(user.empty() ? "another program holds a lock on it" : user);
   }
-  std::string holder;
-  const int lock = lock_image(file, &holder);
-  if (lock < 0 && holder.empty()) throw refuse("cannot be opened: " + host_error_text(errno));
-  if (lock < 0) {
-    throw refuse("in use: " + holder + " holds a lock for writing on it; end that program (or "
-                 "unmount the image there) first");
+  // A program that writes without locking is seen by its descriptors.
+  if (const std::string user = image_written_by_others(file, lock.fd); !user.empty()) {
+    lock.release();
+    throw in_use(user);
   }
   std::shared_ptr<HardDiskImage> medium;
   try {
     medium = read_locked(absolute, file, lock);
   } catch (...) {
-    ::close(lock);
+    lock.release();
     throw;
   }
   return medium;
 }
 
 std::shared_ptr<HardDiskImage> HardDiskImage::read_locked(const fs::path& absolute,
-                                                          const fs::path& file, int lock) {
+                                                          const fs::path& file, const Lock& lock) {
   auto refuse = [&](const std::string& problem) {
     return DiskImageError(absolute.string() + ": " + problem);
   };
   struct stat info {};
-  if (fstat(lock, &info) != 0) throw refuse("cannot be read: " + host_error_text(errno));
+  if (fstat(lock.fd, &info) != 0) throw refuse("cannot be read: " + host_error_text(errno));
   remove_left_copies(file);
   remove_left_staging();
   auto found = find_hard_disk_layout(file);
@@ -257,7 +286,7 @@ std::shared_ptr<HardDiskImage> HardDiskImage::read_locked(const fs::path& absolu
 HardDiskImage::~HardDiskImage() {
   if (check_.valid()) check_.wait();
   if (check_copy_ >= 0) ::close(check_copy_);
-  if (lock_ >= 0) ::close(lock_);
+  lock_.release();
 }
 
 void HardDiskImage::ready() {
@@ -360,7 +389,7 @@ void HardDiskImage::commit() {
   };
   const EndingSignalsHeld held;
   if (const std::string problem = changed_since_read(); !problem.empty()) throw refuse(problem);
-  if (const std::string user = image_written_by_others(file_, lock_); !user.empty()) {
+  if (const std::string user = image_written_by_others(file_, lock_.fd); !user.empty()) {
     throw refuse("in use: " + user + ", so the installation is not written into it");
   }
   try {
@@ -397,7 +426,7 @@ std::string HardDiskImage::last_check() const {
 std::string HardDiskImage::changed_since_read() const {
   struct stat opened {};
   struct stat named {};
-  const bool seen = fstat(lock_, &opened) == 0 && ::stat(file_.c_str(), &named) == 0;
+  const bool seen = fstat(lock_.fd, &opened) == 0 && ::stat(file_.c_str(), &named) == 0;
   if (seen && opened.st_nlink > 1) {
     return "it was given " + std::to_string(opened.st_nlink) +
            " hard links while the installer ran; writing it back would part them, so the "
@@ -417,15 +446,15 @@ std::string HardDiskImage::changed_since_read() const {
 // The image that took the old one's place is held as that one was: a
 // later commit (after a chain that failed) checks it against this one.
 void HardDiskImage::relock() {
-  std::string holder;
-  const int lock = lock_image(file_, &holder);
+  bool locked = false;
+  Lock lock = Lock::take(file_, &locked);
   struct stat info {};
-  if (lock < 0 || fstat(lock, &info) != 0) {
-    if (lock >= 0) ::close(lock);
+  lock_.release();
+  if (lock.fd < 0 || fstat(lock.fd, &info) != 0) {
+    lock.release();
     stamp_ = {};  // nothing more is written into it
     return;
   }
-  ::close(lock_);
   lock_ = lock;
   stamp_ = Stamp::of(info);
 }

@@ -82,8 +82,16 @@ class HardDiskImage : public MemoryMedium {
   uint32_t clusters(uint64_t bytes) const {
     return static_cast<uint32_t>((bytes + cluster_bytes_ - 1) / cluster_bytes_);
   }
+  // The image held for the run: both descriptors, or none (-1).
+  struct Lock {
+    int whole = -1;  // holds the whole-file lock
+    int fd = -1;     // open for writing, holds the open file description's lock
+    static Lock take(const std::filesystem::path& file, bool* locked);
+    void release();
+  };
   static std::shared_ptr<HardDiskImage> read_locked(const std::filesystem::path& absolute,
-                                                    const std::filesystem::path& file, int lock);
+                                                    const std::filesystem::path& file,
+                                                    const Lock& lock);
   void count_free_space(std::span<const uint8_t> volume);
   std::string changed_since_read() const;
   std::string last_check() const;
@@ -97,7 +105,7 @@ class HardDiskImage : public MemoryMedium {
   uint32_t cluster_bytes_;
   uint32_t free_clusters_ = 0;
   std::map<MediumPath, Slots> slots_;
-  int lock_ = -1;  // the image, open and locked from the load to the rename
+  Lock lock_;  // the image, open and locked from the load to the rename
   struct Stamp {
     dev_t device = 0;
     ino_t inode = 0;
