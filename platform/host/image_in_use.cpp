@@ -155,13 +155,13 @@ std::string image_in_use(const std::filesystem::path& image) {
   return other_opener(image, target, true);
 }
 
-std::string image_written_by_others(const std::filesystem::path& image, int own) {
+std::string image_written_by_others(const std::filesystem::path& image, int reader) {
   struct stat target {};
   if (::stat(image.c_str(), &target) != 0) return "";
-  // A write lease on the process's own descriptor is granted, at once,
-  // only when no other has the file open at all.
-  if (fcntl(own, F_SETLEASE, F_WRLCK) == 0) {
-    fcntl(own, F_SETLEASE, F_UNLCK);
+  // A read lease is granted, at once, only when no process has the file
+  // open for writing.
+  if (fcntl(reader, F_SETLEASE, F_RDLCK) == 0) {
+    fcntl(reader, F_SETLEASE, F_UNLCK);
     return "";
   }
   return other_opener(image, target, true);

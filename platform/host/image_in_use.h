@@ -13,10 +13,11 @@ namespace emu {
 // Processes of other users that the host does not show are not seen.
 std::string image_in_use(const std::filesystem::path& image);
 
-// The same for writers alone, for a process that holds the image open for
-// writing itself (own, its descriptor): told at once when no other process
-// has the image open, else by the processes' descriptors.
-std::string image_written_by_others(const std::filesystem::path& image, int own);
+// The same for writers alone, for a process that holds the image locked
+// on a descriptor for reading (reader) and has it open for writing no
+// other way at the moment: told at once when no process has the image
+// open for writing, else by the processes' descriptors.
+std::string image_written_by_others(const std::filesystem::path& image, int reader);
 
 // Who holds the lock that kept this process from locking the image, as
 // "process 123 (name)": the lock's owner where the host lists one, else a

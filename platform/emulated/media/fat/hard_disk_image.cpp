@@ -76,21 +76,50 @@ HardDiskImage::Lock HardDiskImage::Lock::take(const fs::path& file, bool* locked
     *locked = true;
     return lock;
   }
-  lock.fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-  if (lock.fd < 0) {
-    const int error = errno;
+  // A program that writes without locking is seen before this run opens
+  // the image for writing itself.
+  if (std::string user = image_written_by_others(file, lock.whole); !user.empty()) {
     lock.release();
-    errno = error;
+    *locked = true;
+    lock.writer = std::move(user);
     return lock;
   }
+  if (!lock.lock_range(file)) {
+    const int error = errno;
+    lock.release();
+    *locked = error == EAGAIN || error == EACCES;
+    errno = error;
+  }
+  return lock;
+}
+
+bool HardDiskImage::Lock::lock_range(const fs::path& file) {
+  fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
   struct flock range {};
   range.l_type = F_WRLCK;
   range.l_whence = SEEK_SET;
-  if (fcntl(lock.fd, F_OFD_SETLK, &range) != 0) {
-    lock.release();
-    *locked = true;
+  if (fcntl(fd, F_OFD_SETLK, &range) == 0) return true;
+  const int error = errno;
+  ::close(fd);
+  fd = -1;
+  errno = error;
+  return false;
+}
+
+// Who else has the image open for writing. The run's own descriptor for
+// writing would hide the answer, so it is closed for the moment, the
+// whole-file lock keeping the image the run's, and opened and locked again
+// after.
+std::string HardDiskImage::other_writers() {
+  if (lock_.fd >= 0) ::close(lock_.fd);
+  lock_.fd = -1;
+  std::string user = image_written_by_others(file_, lock_.whole);
+  if (!lock_.lock_range(file_) && user.empty()) {
+    const std::string holder = image_in_use(file_);
+    user = holder.empty() ? "another program holds a lock on it" : holder;
   }
-  return lock;
+  return user;
 }
 
 void HardDiskImage::Lock::release() {
@@ -225,14 +254,10 @@ std::shared_ptr<HardDiskImage> HardDiskImage::load(const fs::path& image) {
   bool locked = false;
   Lock lock = Lock::take(file, &locked);
   if (lock.fd < 0 && !locked) throw refuse("cannot be opened: " + host_error_text(errno));
+  if (lock.fd < 0 && !lock.writer.empty()) throw in_use(lock.writer);
   if (lock.fd < 0) {
     const std::string user = image_in_use(file);
     throw in_use(user.empty() ? "another program holds a lock on it" : user);
-  }
-  // A program that writes without locking is seen by its descriptors.
-  if (const std::string user = image_written_by_others(file, lock.fd); !user.empty()) {
-    lock.release();
-    throw in_use(user);
   }
   std::shared_ptr<HardDiskImage> medium;
   try {
@@ -389,7 +414,7 @@ void HardDiskImage::commit() {
   };
   const EndingSignalsHeld held;
   if (const std::string problem = changed_since_read(); !problem.empty()) throw refuse(problem);
-  if (const std::string user = image_written_by_others(file_, lock_.fd); !user.empty()) {
+  if (const std::string user = other_writers(); !user.empty()) {
     throw refuse("in use: " + user + ", so the installation is not written into it");
   }
   try {

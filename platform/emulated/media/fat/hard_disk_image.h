@@ -86,7 +86,9 @@ class HardDiskImage : public MemoryMedium {
   struct Lock {
     int whole = -1;  // holds the whole-file lock
     int fd = -1;     // open for writing, holds the open file description's lock
+    std::string writer;  // when not taken: another program that has it open for writing
     static Lock take(const std::filesystem::path& file, bool* locked);
+    bool lock_range(const std::filesystem::path& file);
     void release();
   };
   static std::shared_ptr<HardDiskImage> read_locked(const std::filesystem::path& absolute,
@@ -94,6 +96,7 @@ class HardDiskImage : public MemoryMedium {
                                                     const Lock& lock);
   void count_free_space(std::span<const uint8_t> volume);
   std::string changed_since_read() const;
+  std::string other_writers();
   std::string last_check() const;
   void relock();
 
