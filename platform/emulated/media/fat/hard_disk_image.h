@@ -31,10 +31,11 @@ namespace emu {
 
 class HardDiskImage : public MemoryMedium {
  public:
-  // Reads the image. Throws DiskImageError, naming the image, when it holds
-  // no FAT12 or FAT16 file system that can be used whole, when that is
-  // damaged, or when another program has the image open for writing or
-  // locked.
+  // Reads the image and holds it locked until commit() replaces it or the
+  // medium goes. Throws DiskImageError, naming the image, when it holds no
+  // FAT12 or FAT16 file system that can be used whole, when that is
+  // damaged, or when another run or program has the image locked or open
+  // for writing.
   // The file system checker (fsck.fat -n) runs meanwhile, beside whatever
   // the caller does next; ready() waits for what it finds.
   static std::shared_ptr<HardDiskImage> load(const std::filesystem::path& image);
@@ -57,8 +58,11 @@ class HardDiskImage : public MemoryMedium {
   }
   bool changed() const { return !changes_.empty(); }
   // Puts every change into the image, or none (nothing to do when nothing
-  // changed). Refuses when another program has taken the image up or
-  // changed it since it was read. Throws ImageWriteError.
+  // changed). Refuses when another program has taken the image up, or
+  // changed, linked or made it read-only since it was read, as seen once
+  // more just before the rename; a signal to end the run that comes during
+  // it abandons the copy, so the image is then always as it was. Throws
+  // ImageWriteError.
   void commit() override;
 
  private:
