@@ -35,9 +35,10 @@ InstallSession::InstallSession(MachineConfig config) : machine_(built_machine(st
 
 InstallSession::~InstallSession() = default;
 
+// The program that follows runs on this machine, shown by the same front
+// end; what the installer wrote is on the media first.
 uint16_t InstallSession::hand_over(const ChainRequest& request) {
-  if (front_end_ != nullptr) front_end_->end();
-  if (Trace* trace = machine_->trace()) trace->flush();  // an exec keeps no buffers
+  if (Trace* trace = machine_->trace()) trace->flush();
   commit_media(*machine_);
   if (!chain_) throw ProgramChained{};
   return chain_(request);

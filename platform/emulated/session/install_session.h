@@ -35,8 +35,8 @@ struct SessionRun {
   // ends or before a chain, before the media are committed.
   FrontEnd* front_end = nullptr;
   std::vector<MachineObserver*> observers;  // heard for the run: keys, recorders
-  // Starts a program in this one's place, after the front end ended and the
-  // media were committed. Unset: the machine's own, which records the chain
+  // Starts a program in this one's place, once the media were committed;
+  // the front end stays. Unset: the machine's own, which records the chain
   // and ends the run.
   Program::ChainHandler chain;
   const Runnable* program = nullptr;  // the built-in installer when unset

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -154,9 +156,9 @@ TEST_F(InstallSessionTest, RunsWhatItIsGivenInPlaceOfTheInstaller) {
   EXPECT_EQ(end.status, 7);
 }
 
-// The front end gives the terminal back before the program that follows
-// takes over, and the observers hear the machine only for the run.
-TEST_F(InstallSessionTest, EndsTheFrontEndBeforeAChainAndLetsTheObserversGo) {
+// The program that follows runs in the same front end, which ends once, at
+// the run's end; the observers hear the machine only for the run.
+TEST_F(InstallSessionTest, KeepsTheFrontEndThroughAChainAndLetsTheObserversGo) {
   fs::create_directories(disk() / "QZ5");
   qz5test::write_file(disk() / "QZ5" / "SETUPQZ.COM", "program");
   Log log;
@@ -173,9 +175,9 @@ TEST_F(InstallSessionTest, EndsTheFrontEndBeforeAChainAndLetsTheObserversGo) {
   const emu::InstallEnd end = session->run(run);
   EXPECT_EQ(end.how, How::returned);
   ASSERT_GE(log.events.size(), 2U);
-  EXPECT_EQ(log.events[0], "front end ended");
-  EXPECT_EQ(log.events[1], "chain to C:\\QZ5\\setupqz.com");
-  EXPECT_EQ(log.events.back(), "front end ended");  // ended again as the run ends: it ignores that
+  EXPECT_EQ(log.events[0], "chain to C:\\QZ5\\setupqz.com");
+  EXPECT_EQ(log.events.back(), "front end ended");
+  EXPECT_EQ(std::count(log.events.begin(), log.events.end(), "front end ended"), 1);
   // The observer that would type Esc for ever is gone: no key comes.
   EXPECT_EQ(session->run(plain({"INSTALL"})).how, How::keys_ran_out);
 }
