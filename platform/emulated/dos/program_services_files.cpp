@@ -114,10 +114,16 @@ void write(ProgramRun& run) {
   const uint16_t count = cpu.get(Reg::cx);
   if (run.is_device(handle)) {
     // The console takes standard output and error; the others take all.
+    // Standard output is also the program's output for the host, as the
+    // hosted installer's is (qz5-install writes it out after the run).
+    const uint8_t* bytes = run.at(cpu.get(Reg::ds), cpu.get(Reg::dx));
     if (handle == 1 || handle == 2) {
-      for (uint16_t i = 0; i < count; ++i) {
-        run.console_write(*run.at(cpu.get(Reg::ds), static_cast<uint16_t>(cpu.get(Reg::dx) + i)));
-      }
+      for (uint16_t i = 0; i < count; ++i) run.console_write(bytes[i]);
+    }
+    if (handle == 1) {
+      std::string text(reinterpret_cast<const char*>(bytes), count);
+      std::erase(text, '\r');  // host lines end in LF alone
+      run.machine().program.print(text);
     }
     cpu.set(Reg::ax, count);
     return run.succeed();
