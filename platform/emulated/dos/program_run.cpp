@@ -102,15 +102,19 @@ ProgramOutcome ProgramRun::run_host_file(const std::filesystem::path& file,
   return run_loaded(exec_image(bytes, path, command_tail(args), 0), file.string());
 }
 
+std::string refusal_text(uint16_t error) {
+  const char* why = error == DOS_ERR_BAD_FORMAT            ? ", not a DOS program"
+                    : error == DOS_ERR_NO_MEMORY           ? ", more than the free memory"
+                    : error == DOS_ERR_FILE_NOT_FOUND      ? ", no such file"
+                    : error == DOS_ERR_PATH_NOT_FOUND      ? ", no such folder"
+                    : error == DOS_ERR_BAD_ENVIRONMENT     ? ", an environment over 32 KB"
+                                                           : "";
+  return "error " + std::to_string(error) + why;
+}
+
 ProgramOutcome ProgramRun::run_loaded(uint16_t refused, const std::string& name) {
   outcome_ = {};
-  if (refused) {
-    const char* why = refused == DOS_ERR_BAD_FORMAT ? ": it is not a DOS program"
-                      : refused == DOS_ERR_NO_MEMORY ? ": it needs more memory than there is"
-                                                     : "";
-    return {255, "DOS cannot run the program " + name + " (error " + std::to_string(refused) + why + ")",
-            refused};
-  }
+  if (refused) return {255, "DOS cannot run the program " + name + ": " + refusal_text(refused), refused};
   try {
     cpu_.run();
   } catch (const CpuFault& fault) {

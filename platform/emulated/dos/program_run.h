@@ -31,6 +31,9 @@ struct ProgramOutcome {
   uint16_t refused = 0;  // DOS's error when it could not load the program at all
 };
 
+// Why DOS refused to load a program, in words: "error 11, not a DOS program".
+std::string refusal_text(uint16_t error);
+
 class ProgramRun : public InterruptBoard {
  public:
   explicit ProgramRun(Machine& machine);
