@@ -32,9 +32,10 @@ constexpr const char* kExample =
     "  qz5-install --diskette A=disk1,disk2 --drive C=/tmp/pc-c 'C:\\QZ5'\n"
     "  qz5-install --diskette A=disk1.img,disk2.img --drive C=hd.img\n"
     "  qz5-install --keys '<Enter><Enter>xx' --screen screens.txt\n"
+    "  qz5-install --drive C=/tmp/pc-c --program 'C:\\QZ5\\SETUPQZ.COM' /noe\n"
     "\n"
     "Exit status:\n"
-    "  The setup program's own, once it has taken qz5-install's place; else:\n"
+    "  The setup program's own (or --program's), once it runs; else:\n"
     "  0  the installer ended by itself (it found too little memory)\n"
     "  1  the host failed: the terminal, a drive's image, a file, standard output\n"
     "  2  a command line, drive, key script or terminal that cannot be used\n"
@@ -205,6 +206,11 @@ std::optional<Options> parse_options(int argc, const char* const* argv) {
   app.add_option("--trace", options.trace_file,
                  wrapped("Write a line to FILE for each DOS and BIOS call: arguments and result"))
       ->type_name("FILE");
+  app.add_option("--program", options.program,
+                 wrapped("Run the DOS program FILE (a DOS path on a drive, or a host path) with "
+                         "ARGS in place of the installer; the rest of the line is its"))
+      ->type_name("FILE [ARGS...]")
+      ->expected(1, CLI::detail::expected_max_vector_size);
   app.add_option("DESTINATION", destination, wrapped("The installer's argument: where to install"))
       ->type_name("");
   try {

@@ -22,6 +22,9 @@ struct Options {
   std::optional<std::filesystem::path> screen_file;
   std::optional<std::string> destination;  // the installer's one argument
   std::optional<std::filesystem::path> trace_file;  // a line per DOS and BIOS call
+  // --program: the DOS program (a DOS path on a drive, or a host path) and
+  // its arguments, run in place of the installer. Empty: the installer.
+  std::vector<std::string> program;
 };
 
 // A command line that cannot be run; the message is one line.

@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "chain.h"
 #include "closing_message.h"
 #include "cut_file.h"
 #include "fast_codec/fast_codec.h"
@@ -14,6 +13,8 @@
 #include "message_row.h"
 #include "output_file.h"
 #include "session.h"
+#include "dos/program_run.h"
+#include "session/dos_program.h"
 #include "session/install_session.h"
 #include "standard_output.h"
 #include "terminal_front_end.h"
@@ -67,18 +68,40 @@ class OutputFlush {
   size_t written_ = 0;
 };
 
+// The setup program runs on this PC's processor in the installer's place,
+// in the same front end; its status is qz5-install's. One that DOS refuses
+// sends the installer on to its "cannot be opened" path.
+emu::Program::ChainHandler setup_program_handler(emu::Machine& machine, std::string& failure) {
+  return [&machine, &failure](const emu::ChainRequest& request) -> uint16_t {
+    const std::vector<std::string> args(request.args.begin() + 1, request.args.end());
+    emu::ProgramOutcome outcome;
+    {
+      emu::ProgramRun program(machine);
+      outcome = program.run(request.dos_path, args, false);
+    }
+    failure = outcome.refused ? "the setup program " + request.dos_path +
+                                    " cannot run: DOS " + emu::refusal_text(outcome.refused)
+                              : outcome.failure;
+    if (outcome.refused) return outcome.refused;
+    throw emu::ProgramExit{outcome.status};
+  };
+}
+
 Closing run_on(emu::InstallSession& session, const Options& options) {
   emu::Machine& machine = session.machine();
   std::string chain_failure;
   const std::unique_ptr<emu::FrontEnd> front_end = make_front_end(machine, options);
   machine.program.set_echo(false);
   OutputFlush flush_output(machine.program);
-  auto host_chain = host_chain_handler([&] { flush_output(); }, chain_failure);
+  const auto setup_program = setup_program_handler(machine, chain_failure);
+  const emu::DosProgram dos_program;
   emu::SessionRun run;
-  run.args = dos_arguments(options);
+  run.args = options.program.empty() ? dos_arguments(options) : options.program;
+  if (!options.program.empty()) run.program = &dos_program;
   run.front_end = front_end.get();
   run.chain = [&](const emu::ChainRequest& request) {
-    return host_chain(emu::reachable_program(machine, request));
+    flush_output();
+    return setup_program(request);
   };
   const MessageRowWatch message_row(machine.video);
   const CutFileWatch cut_file(machine, message_row);
@@ -92,12 +115,13 @@ Closing run_on(emu::InstallSession& session, const Options& options) {
     return {kExitFailure, error.what()};
   }
   flush_output();
+  if (!dos_program.failure().empty()) chain_failure = dos_program.failure();
   switch (end.how) {
     case emu::InstallEnd::How::keys_ran_out:
       return {kExitKeysRanOut, "the key script ran out: the installer waits for another key"};
     case emu::InstallEnd::How::exited:
-      return {end.status, ""};
-    default:  // the host's chain handler starts the setup program in this process's place
+      return {end.status, chain_failure};
+    default:  // the installer returned: its setup program could not be started
       return {kExitNoSetup, no_setup_message(machine, chain_failure, message_row)};
   }
 }

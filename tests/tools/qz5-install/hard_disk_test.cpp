@@ -188,7 +188,7 @@ TEST(HardDisk, TheDemoInstallsIntoAnImageAsIntoAFolder) {
     ASSERT_EQ(run.status, 0) << run.err;
     // The setup program ran from the image, told by QZ5_DRIVE_C where it is.
     EXPECT_NE(run.out.find("QZ5 setup, started with: /noe\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("C:\\QZ5 (on this host: in the image " + image.string() + ")"),
+    EXPECT_NE(run.out.find("C:\\QZ5 (on this host: " + image.string() + "/QZ5)"),
               std::string::npos)
         << run.out;
     EXPECT_EQ(read_back(mtools_image(image, partitioned), dir / "back" / place.filename()), expected);

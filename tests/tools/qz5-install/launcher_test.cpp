@@ -33,17 +33,19 @@ TEST(Launcher, InstallsFromImagesAndLeavesNothingBehindWhenTheSetupProgramTakesO
   PrivateTemp temp;
   TempDir dir;
   make_image(dir / "one.img", 360, {{"README.TXT", text("first\r\n"), JUNE_1989, "+r"}});
+  // The demo's setup program, a DOS program: it says how it was started.
   make_image(dir / "two.img", 1440,
-             {{"SETUPQZ.COM", text("#!/bin/sh\necho \"setup $*\"\n"), JUNE_1989, ""}});
+             {{"SETUPQZ.COM", read_file(fs::path(QZ5_DEMO_DIR) / "source" / "product" / "SETUPQZ.COM"),
+               JUNE_1989, ""}});
   fs::create_directory(dir / "c");
   const ToolRun run = run_install(
       {"--diskette", "A=" + (dir / "one.img").string() + "," + (dir / "two.img").string(),
        "--drive", "C=" + (dir / "c").string(), "--keys", "<Enter><Enter>xx"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "setup /noe\n");
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), "QZ5 setup, started with: /noe\n");
   EXPECT_EQ(read_file(dir / "c" / "QZ5" / "README.TXT"), text("first\r\n"));
   EXPECT_EQ(file_time(dir / "c" / "QZ5" / "README.TXT"), JUNE_1989);
-  EXPECT_EQ(temp.left_behind(), 0u);  // exec runs no destructors
+  EXPECT_EQ(temp.left_behind(), 0u);
 }
 
 TEST(Launcher, ADamagedImageIsNamedBeforeTheInstallerStarts) {
