@@ -302,8 +302,64 @@ void ProgramRun::unsupported(uint8_t vector, uint8_t function) {
   throw Unsupported(line);
 }
 
+namespace {
+
+// The calls whose services trace nothing of their own (those of the seam
+// and the ones above trace themselves), by vector and AH.
+struct CallName {
+  uint8_t vector, function;
+  const char* name;
+};
+constexpr CallName kUntraced[] = {
+    {0x10, 0x03, "get cursor"},       {0x10, 0x05, "select page"},
+    {0x10, 0x06, "scroll up"},        {0x10, 0x07, "scroll down"},
+    {0x10, 0x08, "read cell"},        {0x10, 0x09, "write cells"},
+    {0x10, 0x0A, "write characters"}, {0x10, 0x0E, "teletype"},
+    {0x10, 0x0F, "get mode"},         {0x11, 0xFF, "equipment"},
+    {0x12, 0xFF, "memory size"},      {0x16, 0x02, "shift flags"},
+    {0x16, 0x12, "shift flags"},      {0x1A, 0x00, "get ticks"},
+    {0x1A, 0x02, "get clock time"},   {0x1A, 0x04, "get clock date"},
+    {0x21, 0x01, "read key, echo"},   {0x21, 0x02, "write character"},
+    {0x21, 0x06, "direct console"},   {0x21, 0x07, "read key"},
+    {0x21, 0x08, "read key"},         {0x21, 0x09, "write string"},
+    {0x21, 0x0A, "read line"},        {0x21, 0x0B, "key ready"},
+    {0x21, 0x0C, "flush keys"},       {0x21, 0x19, "current drive"},
+    {0x21, 0x1A, "set transfer area"}, {0x21, 0x2A, "get date"},
+    {0x21, 0x2B, "set date"},         {0x21, 0x2C, "get time"},
+    {0x21, 0x2D, "set time"},         {0x21, 0x2F, "get transfer area"},
+    {0x21, 0x30, "version"},          {0x21, 0x35, "get vector"},
+    {0x21, 0x36, "free space"},       {0x21, 0x44, "device information"},
+    {0x21, 0x45, "duplicate handle"}, {0x21, 0x46, "force duplicate"},
+    {0x21, 0x47, "current directory"}, {0x21, 0x4D, "return code"},
+    {0x21, 0x62, "prefix segment"},
+};
+
+const char* untraced_name(uint8_t vector, uint8_t function) {
+  for (const CallName& call : kUntraced) {
+    if (call.vector == vector && (call.function == function || call.function == 0xFF)) return call.name;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void ProgramRun::interrupt(uint8_t vector) {
   update_ticks();
+  const uint8_t function = ah();
+  const char* name = machine_.trace() ? untraced_name(vector, function) : nullptr;
+  if (name == nullptr) return serve(vector);
+  char service[48];
+  std::snprintf(service, sizeof service, "int %02Xh/%02Xh %s", vector, function, name);
+  const auto registers = [&] {
+    return "ax=" + Trace::hex(cpu_.get(Reg::ax), 4) + " bx=" + Trace::hex(cpu_.get(Reg::bx), 4) +
+           " cx=" + Trace::hex(cpu_.get(Reg::cx), 4) + " dx=" + Trace::hex(cpu_.get(Reg::dx), 4);
+  };
+  const std::string before = registers();
+  serve(vector);
+  trace(service, before, registers() + ((cpu_.get(Reg::flags) & CPU_FLAG_CARRY) ? " carry" : ""));
+}
+
+void ProgramRun::serve(uint8_t vector) {
   switch (vector) {
     case 0x00:
       throw CpuFault("divide overflow at " +

@@ -129,6 +129,7 @@ class ProgramRun : public InterruptBoard {
   void begin(const LoadedProgram& program);
   void end_process(uint8_t status, uint8_t kind);
   void watch_ticks();
+  void serve(uint8_t vector);
   ProgramOutcome run_loaded(uint16_t refused, const std::string& name);
 
   Machine& machine_;

@@ -39,11 +39,11 @@ bool dos_process_service(ProgramRun& run, uint8_t function) {
   Cpu& cpu = run.cpu();
   switch (function) {
     case 0x00:
-      run.trace("int 21h/00h end", "", "status=0");
+      run.trace("int 21h/00h end", "", "ended");
       run.terminate(0);
       return true;
     case 0x4C:
-      run.trace("int 21h/4Ch end", "status=" + std::to_string(run.al()), "");
+      run.trace("int 21h/4Ch end", "status=" + std::to_string(run.al()), "ended");
       run.terminate(run.al());
       return true;
     case 0x4B:

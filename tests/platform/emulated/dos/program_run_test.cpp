@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,27 @@ TEST_F(ProgramRunTest, MissingProgramIsDosError2) {
   const emu::ProgramOutcome outcome = program.run("C:\\NONE.COM", {});
   EXPECT_EQ(outcome.status, 255);
   EXPECT_EQ(outcome.refused, DOS_ERR_FILE_NOT_FOUND) << outcome.failure;
+}
+
+}  // namespace
+
+namespace {
+
+// A program's calls are traced as the installer's are: the seam's lines for
+// the services it shares, one line with the registers for the others.
+TEST_F(ProgramRunTest, TracesEveryCallOfTheProgram) {
+  std::ostringstream trace;
+  emu::MachineConfig config;
+  config.drives = {{'C', {disk()}}};
+  config.trace = &trace;
+  machine.reset();
+  machine = std::make_unique<emu::Machine>(config);
+  const emu::ProgramOutcome outcome = run({"HELLO.COM"});
+  EXPECT_EQ(outcome.status, 7);
+  const std::string lines = trace.str();
+  EXPECT_NE(lines.find("int 21h/09h write string: ax=0900h"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("int 10h/02h set cursor: row=2 column=10 -> ok"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("int 21h/4Ch end: status=7 -> ended"), std::string::npos) << lines;
 }
 
 }  // namespace
