@@ -162,6 +162,10 @@ void ProgramRun::begin(const LoadedProgram& program) {
     }
   }
   processes_.push_back(process);
+  // Whatever ran here before is gone: the block holds the new program now.
+  const uint16_t top = far_read16(program.psp, 2);
+  cpu_.code_changed(static_cast<uint32_t>(program.psp) << 4,
+                    static_cast<uint32_t>(top - program.psp) << 4);
   set_dta(program.psp, 0x80);
   cpu_.set(Reg::cs, program.cs);
   cpu_.set(Reg::ip, program.ip);

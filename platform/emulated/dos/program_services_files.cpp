@@ -104,6 +104,8 @@ void read(ProgramRun& run) {
   uint16_t moved = 0;
   const uint16_t error = dos_read(handle, cpu.get(Reg::ds), cpu.get(Reg::dx), cpu.get(Reg::cx), &moved);
   if (!error) cpu.set(Reg::ax, moved);
+  // The bytes may be code (an overlay): none of what was there before runs.
+  run.cpu().code_changed((static_cast<uint32_t>(cpu.get(Reg::ds)) << 4) + cpu.get(Reg::dx), moved);
   run.result(error);
 }
 

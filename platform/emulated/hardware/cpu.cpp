@@ -135,6 +135,10 @@ void Cpu::set_flag(uint16_t mask, bool on) {
 void Cpu::set_carry(bool carry) { set_flag(CPU_FLAG_CARRY, carry); }
 void Cpu::set_zero(bool zero) { set_flag(CPU_FLAG_ZERO, zero); }
 
+void Cpu::code_changed(uint32_t linear, uint32_t size) {
+  if (size != 0) uc_ctl_remove_cache(uc_, static_cast<uint64_t>(linear), static_cast<uint64_t>(linear) + size);
+}
+
 void Cpu::push(uint16_t value) {
   const uint16_t sp = static_cast<uint16_t>(get(Reg::sp) - 2);
   set(Reg::sp, sp);

@@ -68,6 +68,10 @@ class Cpu {
   // The vector table back to its stubs.
   void reset_vectors();
 
+  // The host changed memory that may hold code the processor translated
+  // (a program loaded, a file read in): it is translated afresh.
+  void code_changed(uint32_t linear, uint32_t size);
+
   void push(uint16_t value);
   uint16_t pop();
 

@@ -73,6 +73,13 @@ TEST_F(ProgramRunTest, ExeImageIsRelocatedWithItsOwnStack) {
   EXPECT_EQ(row(0).substr(0, 10), "relocated ");
 }
 
+TEST_F(ProgramRunTest, CodeReadFromAFileRunsInPlaceOfTheOldCode) {
+  qz5test::write_file(disk() / "PATCH.BIN", std::vector<uint8_t>{0xB0, 0x02, 0xC3});  // mov al, 2; ret
+  const emu::ProgramOutcome outcome = run({"OVERLAY.COM"});
+  EXPECT_EQ(outcome.failure, "");
+  EXPECT_EQ(outcome.status, 2);
+}
+
 TEST_F(ProgramRunTest, TimerAndControlCReachTheProgramsHandlers) {
   machine->keyboard.push({0x2E03, 0x2D78});  // Ctrl-C, then 'x'
   const emu::ProgramOutcome outcome = run({"VECTORS.COM"});
