@@ -38,7 +38,9 @@ void reset_statics() {
 
 constexpr uint32_t VIDEO_START = 0xB0000;
 constexpr uint32_t VIDEO_END = 0xC0000;
-constexpr std::size_t MAX_KEYS = 400;
+// Enough to fill the widest field and go on past it; every refused key
+// sounds the speaker's busy-wait, so longer runs of keys only slow the runs.
+constexpr std::size_t MAX_KEYS = 100;
 
 const uint16_t special_keys[] = {
     KEY_LEFT,  KEY_RIGHT, KEY_HOME, KEY_END,  KEY_DEL, KEY_INS, KEY_CTRL_END, KEY_BACKSPACE,
