@@ -1,6 +1,7 @@
 // Any bytes as a code stream: the expansion ends, keeps to its stack, and
-// gives the same bytes and report by the plain loop, by the fast codec's
-// loop and by the step-by-step decoding.
+// gives the same bytes and report by the fast codec's loop and by the
+// step-by-step decoding, which is the plain loop with its stack checked at
+// every byte.
 #include "codec/lzw.h"
 #include "codec_fuzz_harness.h"
 #include "fast_codec/fast_codec.h"
@@ -25,8 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto whole = bench.run(lzw_expand, data, size);
   const bool overflowed = packed_last_error.raised;
   lzw_stream_loops = LzwStreamLoops{};
-  const auto plain = bench.run(lzw_expand, data, size);
-  if (plain != whole || overflowed != packed_last_error.raised) std::abort();
   const auto stepped = bench.run(expand_by_steps, data, size);
   if (stepped != whole || overflowed != packed_last_error.raised) std::abort();
   // Each complete code gives at most one string of under 4096 bytes.
