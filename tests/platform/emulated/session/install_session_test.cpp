@@ -11,6 +11,7 @@
 
 #include "bios/bios_keys.h"
 #include "dosfile/mem_block.h"
+#include "media/memory_medium.h"
 #include "platform/pc.h"
 #include "support/temp_dir.h"
 
@@ -205,4 +206,46 @@ TEST_F(InstallSessionTest, TellsTheFirstFailureOfTheRunOrItsFrontEnd) {
     }
     EXPECT_EQ(log.events, std::vector<std::string>{"front end ended"});
   }
+}
+
+namespace {
+
+// A medium that counts how it was made ready and committed.
+class CountingMedium : public emu::MemoryMedium {
+ public:
+  CountingMedium() : emu::MemoryMedium("counted") {}
+  void ready() override { ++readied; }
+  void commit() override { ++committed; }
+  int readied = 0;
+  int committed = 0;
+};
+
+}  // namespace
+
+// The media are made ready once as the session starts, and committed at a
+// normal end and before a chain; a run whose keys ran out commits nothing.
+TEST(InstallSessionMedia, AreReadiedOnceAndCommittedAtANormalEndAndBeforeAChain) {
+  const auto disk = std::make_shared<CountingMedium>();
+  disk->put_file("QZ5\\SETUPQZ.COM", {0xC3});
+  emu::MachineConfig config;
+  config.media['C'] = {disk};
+  emu::InstallSession session(config);
+  session.machine().program.set_echo(false);
+  EXPECT_EQ(disk->readied, 1);
+
+  EXPECT_EQ(session.run(plain({"INSTALL"})).how, How::keys_ran_out);
+  EXPECT_EQ(disk->committed, 0);
+
+  Canceller canceller;
+  int committed_at_chain = -1;
+  emu::SessionRun run = plain({"INSTALL"});
+  run.observers = {&canceller};
+  run.chain = [&](const emu::ChainRequest&) -> uint16_t {
+    committed_at_chain = disk->committed;
+    throw emu::ProgramChained{};
+  };
+  EXPECT_EQ(session.run(run).how, How::chained);
+  EXPECT_EQ(committed_at_chain, 1);
+  EXPECT_EQ(disk->committed, 2);  // and at the end: a commit with nothing new does nothing
+  EXPECT_EQ(disk->readied, 1);
 }
