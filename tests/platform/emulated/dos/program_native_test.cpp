@@ -1,12 +1,17 @@
 // The DOS build of the installer on this PC's processor: QZ5INST.COM and
 // QZ5INSTX.EXE install what the hosted installer installs, with the same
-// dates, and show the same screens, cell for cell, at every key wait.
+// dates and read-only bits, and show the same screens, cell for cell, at
+// every key wait: on the demo, a set of odd names and read-only files, and
+// a 1.4 MB packed file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bios/bios_keys.h"
@@ -15,7 +20,7 @@
 #include "session/install_session.h"
 #include "support/temp_dir.h"
 
-#if defined(QZ5_NATIVE_PROGRAMS) && defined(QZ5_DEMO_DIR)
+#if defined(QZ5_NATIVE_PROGRAMS) && defined(QZ5_DEMO_DIR) && defined(QZ5_PACK)
 #include "scripted_keys.h"
 
 namespace {
@@ -24,7 +29,8 @@ namespace fs = std::filesystem;
 
 struct Installed {
   std::vector<std::vector<uint8_t>> screens;  // both text pages at each key wait
-  std::map<std::string, std::pair<std::string, fs::file_time_type>> files;
+  // Each file's bytes, time and whether it can be written (read-only).
+  std::map<std::string, std::tuple<std::string, fs::file_time_type, bool>> files;
   int status = 0;
   std::string failure;
 };
@@ -46,15 +52,14 @@ class Screens : public emu::MachineObserver {
   std::vector<std::vector<uint8_t>>& screens_;
 };
 
-// The installer of the demo, to C:\QZ5, on a fresh drive C; `program` is
-// the DOS build to run, or empty for the hosted one.
-Installed install(const std::string& program) {
+// The installer of a set (its two diskettes in A:), to C:\QZ5, on a fresh
+// drive C; `program` is the DOS build to run, or empty for the hosted one.
+Installed install(const fs::path& set, const std::string& program) {
   qz5test::TempDir temp;
   const fs::path c = temp.path() / "c";
   fs::create_directories(c);
   emu::MachineConfig config;
-  const fs::path demo = QZ5_DEMO_DIR;
-  config.drives['A'] = {demo / "disk1", demo / "disk2"};
+  config.drives['A'] = {set / "disk1", set / "disk2"};
   config.drives['C'] = {c};
   if (!program.empty()) fs::copy_file(fs::path(QZ5_NATIVE_PROGRAMS) / program, c / program);
   Installed run;
@@ -77,18 +82,69 @@ Installed install(const std::string& program) {
     if (!entry.is_regular_file()) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    run.files[fs::relative(entry.path(), c).string()] = {bytes, entry.last_write_time()};
+    const bool writable = (entry.status().permissions() & fs::perms::owner_write) != fs::perms::none;
+    run.files[fs::relative(entry.path(), c).string()] = {bytes, entry.last_write_time(), writable};
   }
   return run;
 }
 
-class NativeInstaller : public ::testing::TestWithParam<const char*> {};
+// The sets beside the demo, made with qz5-pack once for the suite: odd
+// names and read-only files, and one 1.4 MB file packed onto a 1.44 MB
+// diskette. Each ends in the demo's setup program.
+class NativeInstaller : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {
+ protected:
+  static void SetUpTestSuite() {
+    sets_ = std::make_unique<qz5test::TempDir>();
+    const fs::path src = sets_->path() / "src";
+    fs::create_directories(src);
+    qz5test::write_file(src / "a.txt", std::string("one\r\n"));
+    std::string lines;
+    for (int i = 0; i < 50; ++i) lines += "two two two two " + std::to_string(i) + "\r\n";
+    qz5test::write_file(src / "b.txt", lines);
+    std::string big;
+    for (unsigned i = 0; big.size() < 1468006; ++i) {
+      big += "record " + std::to_string(i * 7919 % 100003) + " field value screen drive\r\n";
+    }
+    qz5test::write_file(src / "big.txt", big);
+    fs::copy_file(fs::path(QZ5_DEMO_DIR) / "source" / "product" / "SETUPQZ.COM", src / "SETUPQZ.COM");
+    make_set("odd", {"format 360",
+                     "1 plain  src/a.txt as=$$A~1.TX_ date=1989-06-15 time=14:30:46 read-only",
+                     "1 packed src/b.txt as=!#%&.QZ stored=!#%&.() date=1995-08-24 time=11:15:31",
+                     "1 plain  src/a.txt as={X}-Y@.1 date=2000-02-29 time=00:00:00 read-only",
+                     "2 packed src/b.txt as=1.QZ stored=1 date=2079-12-31 time=23:59:58",
+                     "2 plain  src/SETUPQZ.COM date=2010-02-03 time=12:00:00"});
+    make_set("big", {"format 1440",
+                     "1 packed src/big.txt as=BIG.QZ stored=BIG.TXT date=1999-12-31 time=23:59:58",
+                     "2 plain  src/SETUPQZ.COM date=2010-02-03 time=12:00:00"});
+  }
+  static void TearDownTestSuite() { sets_.reset(); }
+
+  static fs::path set(const std::string& name) {
+    return name == "demo" ? fs::path(QZ5_DEMO_DIR) : sets_->path() / name;
+  }
+
+ private:
+  static void make_set(const std::string& name, const std::vector<std::string>& manifest) {
+    std::string text;
+    for (const std::string& line : manifest) text += line + "\n";
+    qz5test::write_file(sets_->path() / (name + ".manifest"), text);
+    const std::string command = std::string(QZ5_PACK) + " diskettes '" +
+                                (sets_->path() / (name + ".manifest")).string() + "' '" +
+                                (sets_->path() / name).string() + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  static std::unique_ptr<qz5test::TempDir> sets_;
+};
+
+std::unique_ptr<qz5test::TempDir> NativeInstaller::sets_;
 
 TEST_P(NativeInstaller, InstallsAndShowsWhatTheHostedInstallerDoes) {
-  const Installed hosted = install("");
-  const Installed native = install(GetParam());
+  const auto [set_name, program] = GetParam();
+  const Installed hosted = install(set(set_name), "");
+  const Installed native = install(set(set_name), program);
   EXPECT_EQ(native.failure, "");
-  ASSERT_FALSE(hosted.files.empty());
+  EXPECT_EQ(native.status, 0);  // the demo's setup program's status, passed on
+  ASSERT_GE(hosted.files.size(), 2u);
   EXPECT_EQ(native.files, hosted.files);
   ASSERT_EQ(native.screens.size(), hosted.screens.size());
   for (size_t i = 0; i < hosted.screens.size(); ++i) {
@@ -96,9 +152,13 @@ TEST_P(NativeInstaller, InstallsAndShowsWhatTheHostedInstallerDoes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, NativeInstaller, ::testing::Values("QZ5INST.COM", "QZ5INSTX.EXE"),
-                         [](const auto& build) {
-                           return std::string(build.param).ends_with(".COM") ? "com" : "exe";
+INSTANTIATE_TEST_SUITE_P(Sets, NativeInstaller,
+                         ::testing::Combine(::testing::Values("demo", "odd", "big"),
+                                            ::testing::Values("QZ5INST.COM", "QZ5INSTX.EXE")),
+                         [](const auto& run) {
+                           return std::string(std::get<0>(run.param)) + "_" +
+                                  (std::string(std::get<1>(run.param)).ends_with(".COM") ? "com"
+                                                                                         : "exe");
                          });
 
 }  // namespace
