@@ -172,6 +172,22 @@ void Cpu::dispatch(uint8_t vector) {
   set(Reg::ip, static_cast<uint16_t>(entry[0] | (entry[1] << 8)));
 }
 
+// A call a program's handler passed on to the stub returns through the
+// stub's iret, which takes the flags from the stack: the carry and zero
+// flags that the service set go there, as DOS and the BIOS return them.
+void Cpu::return_flags_through_stub(uint8_t vector) {
+  if (stopping_ || get(Reg::cs) != ROM_SEGMENT ||
+      get(Reg::ip) != static_cast<uint16_t>(stub_offset(vector) + 2)) {
+    return;  // the call went elsewhere: a program started or ended
+  }
+  constexpr uint16_t kResults = CPU_FLAG_CARRY | CPU_FLAG_ZERO;
+  uint8_t* stacked = &machine_.memory.at(get(Reg::ss), static_cast<uint16_t>(get(Reg::sp) + 4));
+  const auto flags = static_cast<uint16_t>(((stacked[0] | (stacked[1] << 8)) & ~kResults) |
+                                           (get(Reg::flags) & kResults));
+  stacked[0] = static_cast<uint8_t>(flags);
+  stacked[1] = static_cast<uint8_t>(flags >> 8);
+}
+
 void Cpu::run() {
   stopping_ = false;
   error_ = nullptr;
@@ -247,7 +263,10 @@ void Cpu::on_interrupt(uc_struct*, uint32_t vector, void* self) {
   if (cpu.stopping_) return;
   const auto number = static_cast<uint8_t>(vector);
   try {
-    if (cpu.get(Reg::cs) == ROM_SEGMENT || cpu.vector_is_ours(number)) {
+    if (cpu.get(Reg::cs) == ROM_SEGMENT) {
+      cpu.board_.interrupt(number);
+      cpu.return_flags_through_stub(number);
+    } else if (cpu.vector_is_ours(number)) {
       cpu.board_.interrupt(number);
     } else {
       cpu.dispatch(number);

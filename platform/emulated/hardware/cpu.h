@@ -91,6 +91,7 @@ class Cpu {
   void fail(std::exception_ptr error);
   void fail(const std::string& message);
   void set_flag(uint16_t mask, bool on);
+  void return_flags_through_stub(uint8_t vector);
 
   Machine& machine_;
   InterruptBoard& board_;

@@ -80,6 +80,12 @@ TEST_F(ProgramRunTest, CodeReadFromAFileRunsInPlaceOfTheOldCode) {
   EXPECT_EQ(outcome.status, 2);
 }
 
+TEST_F(ProgramRunTest, AHandlerThatPassesCallsOnGetsDosResultsBack) {
+  const emu::ProgramOutcome outcome = run({"CHAIN.COM"});
+  EXPECT_EQ(outcome.failure, "");
+  EXPECT_EQ(outcome.status, 2);
+}
+
 TEST_F(ProgramRunTest, TimerAndControlCReachTheProgramsHandlers) {
   machine->keyboard.push({0x2E03, 0x2D78});  // Ctrl-C, then 'x'
   const emu::ProgramOutcome outcome = run({"VECTORS.COM"});
