@@ -4,7 +4,7 @@ uint8_t* pc_memory = nullptr;
 
 namespace emu {
 
-Memory::Memory() : bytes_(size, 0) { pc_memory = bytes_.data(); }
+Memory::Memory() : bytes_(size + guard, 0) { pc_memory = bytes_.data(); }
 Memory::~Memory() { pc_memory = nullptr; }
 
 }  // namespace emu

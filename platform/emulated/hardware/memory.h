@@ -10,6 +10,10 @@ namespace emu {
 class Memory {
  public:
   static constexpr uint32_t size = 0x10FFF0;
+  // Bytes past the end that nothing maps: a DOS program's far pointer at
+  // FFFF:FFFF with up to 64 KB after it (a count the services take as
+  // given) stays inside the buffer.
+  static constexpr uint32_t guard = 0x10000;
   Memory();
   ~Memory();
   Memory(const Memory&) = delete;
