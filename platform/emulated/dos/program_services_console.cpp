@@ -123,9 +123,10 @@ bool dos_console_service(ProgramRun& run, uint8_t function) {
     case 0x02:
       run.console_write(static_cast<uint8_t>(cpu.get(Reg::dx)));
       return true;
-    case 0x09: {
+    case 0x09: {  // up to the '$', within the segment
       const uint16_t segment = cpu.get(Reg::ds);
-      for (uint16_t offset = cpu.get(Reg::dx); *run.at(segment, offset) != '$'; ++offset) {
+      auto offset = cpu.get(Reg::dx);
+      for (unsigned n = 0; n < 0x10000 && *run.at(segment, offset) != '$'; ++n, ++offset) {
         run.console_write(*run.at(segment, offset));
       }
       run.set_al('$');

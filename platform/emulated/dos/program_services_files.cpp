@@ -62,7 +62,7 @@ void open(ProgramRun& run) {
 // Standard input is the console's line, as 0Ah reads it, with CR LF.
 void read_console(ProgramRun& run, uint16_t count) {
   Cpu& cpu = run.cpu();
-  uint8_t line[130] = {128};
+  constexpr size_t kLine = 127;  // as long as a line of 0Ah
   const uint16_t ds = cpu.get(Reg::ds);
   const uint16_t dx = cpu.get(Reg::dx);
   uint16_t moved = 0;
@@ -80,7 +80,7 @@ void read_console(ProgramRun& run, uint16_t count) {
         text.pop_back();
         for (uint8_t erase : {uint8_t{0x08}, uint8_t{' '}, uint8_t{0x08}}) run.console_write(erase);
       }
-    } else if (c != 0 && text.size() < sizeof line - 3) {
+    } else if (c != 0 && text.size() < kLine) {
       text += static_cast<char>(c);
       run.console_write(c);
     }
@@ -118,12 +118,14 @@ void write(ProgramRun& run) {
     // The console takes standard output and error; the others take all.
     // Standard output is also the program's output for the host, as the
     // hosted installer's is (qz5-install writes it out after the run).
-    const uint8_t* bytes = run.at(cpu.get(Reg::ds), cpu.get(Reg::dx));
+    std::string text;  // within the segment, as DOS takes it
+    for (uint16_t i = 0; i < count; ++i) {
+      text += static_cast<char>(*run.at(cpu.get(Reg::ds), static_cast<uint16_t>(cpu.get(Reg::dx) + i)));
+    }
     if (handle == 1 || handle == 2) {
-      for (uint16_t i = 0; i < count; ++i) run.console_write(bytes[i]);
+      for (char c : text) run.console_write(static_cast<uint8_t>(c));
     }
     if (handle == 1) {
-      std::string text(reinterpret_cast<const char*>(bytes), count);
       std::erase(text, '\r');  // host lines end in LF alone
       run.machine().program.print(text);
     }

@@ -86,6 +86,14 @@ TEST_F(ProgramRunTest, AHandlerThatPassesCallsOnGetsDosResultsBack) {
   EXPECT_EQ(outcome.status, 2);
 }
 
+// The sanitizer build tells a read or write outside the PC's memory.
+TEST_F(ProgramRunTest, FarPointersAtTheTopStayInsideThePc) {
+  const emu::ProgramOutcome outcome = run({"EDGE.COM"});
+  EXPECT_EQ(outcome.failure, "");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(fs::file_size(disk() / "TOP.BIN"), 0xFFF0u);  // what is left of the segment from 0010h
+}
+
 TEST_F(ProgramRunTest, TimerAndControlCReachTheProgramsHandlers) {
   machine->keyboard.push({0x2E03, 0x2D78});  // Ctrl-C, then 'x'
   const emu::ProgramOutcome outcome = run({"VECTORS.COM"});
