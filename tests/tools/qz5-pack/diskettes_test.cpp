@@ -122,24 +122,67 @@ TEST_F(DiskettesTool, AFolderOrAWildcardPutsEachOfItsFilesOnTheDiskette) {
             fs::perms::none);
 }
 
-TEST_F(DiskettesTool, DiskettesTheSetNoLongerHasAreRemoved) {
-  ASSERT_EQ(build("1 plain README.TXT\n2 plain SETUPQZ.COM\n").status, 0);
-  // An earlier build's third diskette, and things that are not diskettes.
-  fs::create_directories(out_ / "disk3");
-  write_file(out_ / "disk3.img", std::string("old"));
+TEST_F(DiskettesTool, OnlyWhatItMadeIsReplacedOrRemoved) {
+  const std::string two = "1 plain README.TXT\n2 plain SETUPQZ.COM\n";
+  ASSERT_EQ(build(two).status, 0);
+  // The maker's own things that look like diskettes, and that are not.
+  fs::create_directories(out_ / "disk7");
+  write_file(out_ / "disk7" / "precious.txt", std::string("mine"));
+  fs::create_directories(out_ / "disk3.img");
+  write_file(out_ / "disk12", std::string("mine"));
   write_file(out_ / "disk1.txt", std::string("notes"));
-  fs::create_directories(out_ / "diskette");
-  ASSERT_EQ(build("1 plain README.TXT\n2 plain SETUPQZ.COM\n").status, 0);
-  EXPECT_FALSE(fs::exists(out_ / "disk3"));
-  EXPECT_FALSE(fs::exists(out_ / "disk3.img"));
-  EXPECT_TRUE(fs::exists(out_ / "disk1.txt"));
-  EXPECT_TRUE(fs::exists(out_ / "diskette"));
-
+  ASSERT_EQ(build(two).status, 0);
   const ToolRun one = build("1 plain README.TXT\n1 plain SETUPQZ.COM\n");
   ASSERT_EQ(one.status, 0) << one.err;
   EXPECT_TRUE(fs::exists(out_ / "disk1.img"));
-  EXPECT_FALSE(fs::exists(out_ / "disk2.img"));
+  EXPECT_FALSE(fs::exists(out_ / "disk2.img"));  // its own, of the earlier set
   EXPECT_FALSE(fs::exists(out_ / "disk2"));
+  for (const char* kept : {"disk7/precious.txt", "disk3.img", "disk12", "disk1.txt"}) {
+    EXPECT_TRUE(fs::exists(out_ / kept)) << kept;
+  }
+
+  // What is in the way of a diskette to replace or remove is refused, in
+  // one line naming it, before anything changes.
+  const Bytes image = read_file(out_ / "disk1.img");
+  const struct {
+    fs::path put;  // written in the way, then taken away again
+    Bytes bytes;
+    std::string told;
+  } cases[] = {
+      {out_ / "disk1" / "added.txt", Bytes{'m'},
+       (out_ / "disk1" / "added.txt").string() + ": in the way: qz5-pack did not put it in " +
+           (out_ / "disk1").string() + ", which it would replace (move it away first)"},
+      {out_ / "disk2", Bytes{'m'},
+       (out_ / "disk2").string() +
+           ": in the way: qz5-pack did not make it (move it away, or choose another OUTDIR)"},
+      {out_ / "disk1.img", Bytes(1474560, 0),
+       (out_ / "disk1.img").string() +
+           ": in the way: another image has taken the place of the one qz5-pack made (move it "
+           "away, or choose another OUTDIR)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.told);
+    write_file(c.put, c.bytes);
+    const ToolRun refused = build(two);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "qz5-pack: " + c.told + "\n");
+    EXPECT_EQ(read_file(c.put), c.bytes);
+    EXPECT_FALSE(fs::exists(out_ / "disk2.img"));
+    if (c.put.filename() == "disk1.img") {
+      write_file(c.put, image);
+    } else {
+      fs::remove(c.put);
+    }
+  }
+  EXPECT_EQ(build(two).status, 0);  // once they are gone
+  // A set made before the record was kept is known by its images' serials.
+  fs::remove(out_ / ".qz5-pack-set");
+  EXPECT_EQ(build(two).status, 0);
+  fs::remove(out_ / ".qz5-pack-set");
+  write_file(out_ / "disk2.img", Bytes(1474560, 0));
+  EXPECT_EQ(build(two).err, "qz5-pack: " + (out_ / "disk2").string() +
+                                ": in the way: qz5-pack did not make it (move it away, or choose "
+                                "another OUTDIR)\n");
 }
 
 // Runs qz5-pack with its files limited to limit bytes, as a full disk
@@ -190,7 +233,7 @@ TEST_F(DiskettesTool, AnOutputThatCannotBeWrittenIsNamedNotAManifestLine) {
         << run.err;
     EXPECT_EQ(run.err.find("list.txt"), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_TRUE(fs::is_empty(out_)) << "left behind in " << out_;
+    EXPECT_FALSE(fs::exists(out_)) << "the OUTDIR it made is left behind";
   }
 }
 

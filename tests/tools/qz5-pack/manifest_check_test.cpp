@@ -214,6 +214,7 @@ TEST_F(ManifestCheck, AFailedBuildLeavesTheEarlierDiskettesAlone) {
   EXPECT_EQ(read_file(out_ / "disk1.img"), before);
   EXPECT_FALSE(fs::exists(out_ / "disk2"));
   for (const auto& entry : fs::directory_iterator(out_)) {
+    if (entry.path().filename() == ".qz5-pack-set") continue;  // the earlier set's record
     EXPECT_NE(entry.path().filename().string().front(), '.') << "left behind: " << entry.path();
   }
 }

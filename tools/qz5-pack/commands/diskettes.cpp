@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <set>
 #include <optional>
 #include <ostream>
 
@@ -22,6 +23,7 @@
 #include "media/fat/disk_image.h"
 #include "manifest.h"
 #include "platform/host/temp_folder.h"
+#include "set_record.h"
 #include "stamp.h"
 #include "workspace.h"
 
@@ -33,6 +35,12 @@ namespace {
 
 constexpr unsigned kDefaultFormat = 1440;
 constexpr uint32_t kSerialBase = 0x51350000;
+
+// The serial number of the set's diskette image number: the same files
+// give the same image, and a later run knows the image for its own.
+uint32_t serial_of(unsigned number) {
+  return kSerialBase + number;
+}
 
 struct Context {
   std::string label;  // the manifest as the user named it
@@ -46,10 +54,18 @@ struct Context {
   }
 };
 
-// A staging folder in OUT, removed unless its contents were moved out.
+// A staging folder in OUT, removed unless its contents were moved out;
+// OUT itself, and the folders above it, go again when the staging made
+// them and nothing was kept in them.
 class Staging {
  public:
   explicit Staging(const fs::path& out) {
+    std::error_code unknown;
+    for (fs::path folder = fs::absolute(out).lexically_normal();
+         !folder.empty() && folder != folder.parent_path() && !fs::exists(folder, unknown);
+         folder = folder.parent_path()) {
+      made_.push_back(folder);
+    }
     fs::create_directories(out);
     try {
       folder_.emplace(".qz5-diskettes", out);
@@ -58,10 +74,20 @@ class Staging {
                         std::string("cannot make a folder there: ") + std::strerror(error.code()));
     }
   }
+  ~Staging() {
+    folder_.reset();
+    std::error_code ignored;
+    for (const fs::path& folder : made_) fs::remove(folder, ignored);  // empty ones only
+  }
+  // The set is in OUT: OUT stays.
+  void keep_out() { made_.clear(); }
+  Staging(const Staging&) = delete;
+  Staging& operator=(const Staging&) = delete;
   const fs::path& path() const { return folder_->path(); }
 
  private:
   std::optional<emu::TempFolder> folder_;
+  std::vector<fs::path> made_;  // OUT and the folders above it that were made, innermost first
 };
 
 void check_sources(const Manifest& manifest, const Context& context, Faults& faults) {
@@ -301,7 +327,7 @@ MadeDiskette build_diskette(unsigned number, const Manifest& manifest, const fs:
   check_as_installed(view, entries, context, warnings);
   installed.insert(installed.end(), view.files.begin(), view.files.end());
   try {
-    const auto geometry = format_image(made.image, context.format, kSerialBase + number);
+    const auto geometry = format_image(made.image, context.format, serial_of(number));
     check_fit(number, geometry, entries, sizes, context);
     copy_to_image(made.image, files, read_only);
   } catch (const OutputError& error) {
@@ -359,19 +385,50 @@ void replace(const fs::path& from, const fs::path& to) {
   fs::rename(from, to);
 }
 
-// OUT/diskN and OUT/diskN.img beyond the set's last diskette: an earlier
-// build's, which the set no longer has.
-void remove_stale(const fs::path& out, unsigned count, bool image_disk) {
-  for (const auto& entry : fs::directory_iterator(out)) {
-    std::string name = entry.path().filename().string();
-    const bool archival = name.size() > 4 && name.compare(name.size() - 4, 4, ".imd") == 0;
-    if (name.size() > 4 && (archival || name.compare(name.size() - 4, 4, ".img") == 0))
-      name.resize(name.size() - 4);
-    if (name.rfind("disk", 0) != 0 || name.size() == 4 || name.size() > 10) continue;
-    const std::string number = name.substr(4);
-    if (number.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (std::stoul(number) > count || (archival && !image_disk)) fs::remove_all(entry.path());
+// Refuses, before anything is made, when an OUT/diskN, diskN.img or
+// diskN.imd that the set would replace or remove is not what an earlier run
+// made: the first such, in one line.
+void refuse_what_is_in_the_way(const SetRecord& record, unsigned count, bool image_disk) {
+  std::vector<std::string> entries;
+  for (unsigned number = 1; number <= count; ++number) {
+    entries.push_back("disk" + std::to_string(number));
+    entries.push_back("disk" + std::to_string(number) + ".img");
+    if (image_disk) entries.push_back("disk" + std::to_string(number) + ".imd");
   }
+  for (const std::string& stale : record.stale(count, image_disk)) entries.push_back(stale);
+  for (const std::string& entry : entries) {
+    const std::string way = record.in_the_way(entry, serial_of(diskette_of(entry)));
+    if (!way.empty()) throw ToolError(way);
+  }
+}
+
+// Puts the staged set in place of an earlier one, removes what an earlier
+// run made for diskettes the set no longer has, and records what is now
+// there.
+void put_in_place(std::vector<MadeDiskette>& set, const fs::path& out, bool image_disk,
+                  SetRecord& record) {
+  for (MadeDiskette& diskette : set) {
+    record.add(diskette.number, diskette.directory, diskette.image, diskette.archival);
+  }
+  record.write();  // what is about to be there, and what was: an end midway leaves it true
+  for (MadeDiskette& diskette : set) {
+    const fs::path directory = out / diskette.directory.filename();
+    const fs::path image = out / diskette.image.filename();
+    replace(diskette.directory, directory);
+    replace(diskette.image, image);
+    diskette.directory = directory;
+    diskette.image = image;
+    if (!diskette.archival.empty()) {
+      const fs::path archival = out / diskette.archival.filename();
+      replace(diskette.archival, archival);
+      diskette.archival = archival;
+    }
+  }
+  const std::set<std::string> stale =
+      record.stale(static_cast<unsigned>(set.size()), image_disk);
+  for (const std::string& entry : stale) fs::remove_all(out / entry);
+  record.drop(stale);
+  record.write();
 }
 
 }  // namespace
@@ -391,11 +448,14 @@ DisketteSet make_diskettes(const DiskettesOptions& options) {
   faults.raise();
   if (manifest.files.empty()) throw ToolError(context.label + ": names no files");
 
+  unsigned count = 0;
+  for (const ManifestFile& file : manifest.files) count = std::max(count, file.diskette);
+  SetRecord record(options.out);
+  refuse_what_is_in_the_way(record, count, context.image_disk);
+
   DisketteSet set;
   try {
-    const Staging staging(options.out);
-    unsigned count = 0;
-    for (const ManifestFile& file : manifest.files) count = std::max(count, file.diskette);
+    Staging staging(options.out);
     std::vector<SeenFile> installed;
     for (unsigned number = 1; number <= count; ++number) {
       set.diskettes.push_back(
@@ -403,20 +463,8 @@ DisketteSet make_diskettes(const DiskettesOptions& options) {
     }
     check_installed_names(installed, context);
     warn_about_the_set(set.diskettes, installed, context, set.warnings);
-    for (MadeDiskette& diskette : set.diskettes) {
-      const fs::path directory = options.out / diskette.directory.filename();
-      const fs::path image = options.out / diskette.image.filename();
-      replace(diskette.directory, directory);
-      replace(diskette.image, image);
-      diskette.directory = directory;
-      diskette.image = image;
-      if (!diskette.archival.empty()) {
-        const fs::path archival = options.out / diskette.archival.filename();
-        replace(diskette.archival, archival);
-        diskette.archival = archival;
-      }
-    }
-    remove_stale(options.out, count, context.image_disk);
+    put_in_place(set.diskettes, options.out, context.image_disk, record);
+    staging.keep_out();
   } catch (const OutputError& error) {
     throw ToolError(options.out.string() + ": cannot write the diskettes: " + error.what());
   } catch (const fs::filesystem_error& error) {

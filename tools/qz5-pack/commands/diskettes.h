@@ -35,9 +35,11 @@ struct DisketteSet {
 };
 
 // Builds every diskette from 1 to the highest the manifest names, replacing
-// earlier OUT/diskN, OUT/diskN.img and OUT/diskN.imd and removing those the
-// set no longer has (an ImageDisk copy not asked for is stale too). Nothing in OUT changes unless all of them can be made. Refuses, with
-// the manifest's line, what the installer would not install as asked.
+// the OUT/diskN, OUT/diskN.img and OUT/diskN.imd an earlier run made and
+// removing those the set no longer has (an ImageDisk copy not asked for is
+// stale too); anything else in their way is refused. Nothing in OUT
+// changes unless all of them can be made. Refuses, with the manifest's
+// line, what the installer would not install as asked.
 // Throws ToolError; a failure to write OUT names OUT, not a line.
 DisketteSet make_diskettes(const DiskettesOptions& options);
 // Makes the set, says its warnings on err and a line per diskette on out.
