@@ -26,11 +26,13 @@ ScratchFolder::ScratchFolder(const std::string& prefix, const fs::path& parent) 
 
 ScratchFolder::~ScratchFolder() = default;
 
-std::optional<uint64_t> first_difference(const fs::path& a, uint64_t skip, const fs::path& b) {
+std::optional<uint64_t> first_difference(const fs::path& a, uint64_t skip, const fs::path& b,
+                                         uint64_t skip_b) {
   constexpr size_t kPiece = 1 << 16;
   std::ifstream left_file(a, std::ios::binary);
   std::ifstream right_file(b, std::ios::binary);
   left_file.seekg(static_cast<std::streamoff>(skip));
+  right_file.seekg(static_cast<std::streamoff>(skip_b));
   std::vector<char> left(kPiece), right(kPiece);
   for (uint64_t offset = 0;; ) {
     left_file.read(left.data(), kPiece);

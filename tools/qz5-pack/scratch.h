@@ -27,10 +27,10 @@ class ScratchFolder {
 };
 
 // Where two host files first differ, read a piece at a time: a from its
-// byte skip on, b from its start. Nothing when they are the same to the
+// byte skip on, b from its byte skip_b on. Nothing when they are the same to the
 // end of both; the shorter's length where one ends first; where one
 // cannot be read, the offset of the failed read.
 std::optional<uint64_t> first_difference(const std::filesystem::path& a, uint64_t skip,
-                                         const std::filesystem::path& b);
+                                         const std::filesystem::path& b, uint64_t skip_b = 0);
 
 }  // namespace qz5pack

@@ -190,6 +190,10 @@ void Workspace::open_output(const OutputFile& output) {
   }
 }
 
+void Workspace::limit_output(uint64_t bytes) {
+  pc_->machine().faults.limit_free_space(kWorkDrive, bytes);
+}
+
 void Workspace::close_input() {
   const uint16_t read_error = input_->first_error;
   channel_close(input_);

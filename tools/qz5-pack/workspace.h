@@ -100,6 +100,8 @@ class Workspace {
   FileChannel* output() const { return output_; }
   // Opens the output channel on the output's temporary file.
   void open_output(const OutputFile& output);
+  // Gives the work drive room for no more than bytes of written data.
+  void limit_output(uint64_t bytes);
   // Closes the input; a read error on the way is an error now.
   void close_input();
   // Writes the output's last buffer and closes it; any failed write is an

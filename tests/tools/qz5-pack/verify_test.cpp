@@ -123,6 +123,17 @@ TEST(VerifyTool, EachKindOfDifferenceIsTold) {
          EXPECT_EQ(result.status, 0) << result.err;
        },
        "MANUAL.TXT    CONTENT  "},
+      {"a small packed source that expands far past what was installed",
+       [](MadeSet& t) {
+         write_file(t.dir_ / "NOTES.TXT", Bytes(20 << 20, 0));
+         EXPECT_EQ(run_pack({"pack", (t.dir_ / "NOTES.TXT").string(),
+                             (t.dir_ / "NOTES.QZ").string(), "--force", "--stamp",
+                             "2103-01-02 03:04:06"})
+                       .status,
+                   0);
+         EXPECT_LT(fs::file_size(t.dir_ / "NOTES.QZ"), 64u << 10);
+       },
+       "NOTES.TXT     CONTENT  21 bytes installed, and the source expands to more\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);

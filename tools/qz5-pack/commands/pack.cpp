@@ -79,7 +79,7 @@ void pack(const PackOptions& options) {
   {
     Workspace space(input, work.path());
     space.open_output(output);
-    Progress progress(input.size(), true);
+    Progress progress(input.size(), options.progress);
     if (progress.shown()) {
       space.watch_input([&progress](uint64_t taken) { progress.update(taken); });
     }

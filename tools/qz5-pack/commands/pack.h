@@ -16,6 +16,7 @@ struct PackOptions {
   std::optional<std::string> stamp;  // "YYYY-MM-DD HH:MM:SS", local time
   Method method = Method::lzw;
   bool force = false;
+  bool progress = true;  // a bar on standard error, when it is a terminal
 };
 
 // Throws ToolError on failure; nothing of the destination is left then.

@@ -39,8 +39,11 @@ fs::path unpack(const UnpackOptions& options) {
   }
   OutputFile output(directory / name, options.force || to_standard, work.path());
   space.open_output(output);
+  // The expansion ends at its first failed write: a drive with room for one
+  // byte past the limit ends it there.
+  if (options.limit) space.limit_output(*options.limit + 1);
   {
-    Progress progress(input.size(), true);
+    Progress progress(input.size(), !options.limit);
     if (progress.shown()) {
       space.watch_input([&progress](uint64_t taken) { progress.update(taken); });
     }
@@ -49,7 +52,16 @@ fs::path unpack(const UnpackOptions& options) {
   }
   fail_on_codec_error(options.packed);
   space.close_input();
-  space.close_output();
+  try {
+    space.close_output();
+  } catch (const OutputError&) {
+    std::error_code unsized;
+    if (options.limit && fs::file_size(output.staged(), unsized) > *options.limit) {
+      throw ExpansionTooLarge(options.packed.string() + ": expands to more than " +
+                              std::to_string(*options.limit) + " bytes");
+    }
+    throw;
+  }
   space.stamp_output(header.stamp);
   output.commit();
   if (!to_standard) return output.target();

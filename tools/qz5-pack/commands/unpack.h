@@ -1,9 +1,12 @@
 // `qz5-pack unpack`: a packed file expanded under its stored name and stamp.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "codec_run.h"
+#include "errors.h"
 
 namespace qz5pack {
 
@@ -12,6 +15,14 @@ struct UnpackOptions {
   std::filesystem::path directory = ".";  // "-": the bytes to standard output
   Method method = Method::lzw;
   bool force = false;
+  // When set, the expansion stops with an ExpansionTooLarge once it holds
+  // more bytes than this.
+  std::optional<uint64_t> limit;
+};
+
+class ExpansionTooLarge : public ToolError {
+ public:
+  using ToolError::ToolError;
 };
 
 // Gives the path of the expanded file (empty for standard output). Throws

@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include "commands/list.h"
+#include "commands/pack.h"
 #include "commands/unpack.h"
 #include "dos/dos_names.h"
 #include "errors.h"
@@ -39,7 +40,8 @@ const char* const kInstallerDosName = "A:\\INSTALL.EXE";
 // What the manifest asks to be installed: its bytes and its date.
 struct Expected {
   std::string line;  // "MANIFEST:N"
-  fs::path file;     // its bytes; empty when it cannot be had (nothing installs right)
+  fs::path file;     // its bytes
+  bool packed = false;  // file is a packed file: its expansion is expected
   Calendar when{};
 };
 
@@ -50,8 +52,7 @@ Calendar even_seconds(Calendar when) {
 
 // A plain source that is itself a packed file installs as its expansion,
 // under its stored name and stamp.
-bool expected_from_packed(const ManifestFile& file, const fs::path& scratch, std::string* name,
-                          Expected* expected) {
+bool expected_from_packed(const ManifestFile& file, std::string* name, Expected* expected) {
   PackedHeader header{};
   std::ifstream in(file.source, std::ios::binary);
   in.read(reinterpret_cast<char*>(&header), PACKED_HEADER_SIZE);
@@ -60,28 +61,19 @@ bool expected_from_packed(const ManifestFile& file, const fs::path& scratch, std
   }
   *name = header_name(header);
   expected->when = calendar_of(header.stamp);
-  const fs::path folder = scratch / ("expanded-" + std::to_string(file.line));
-  fs::create_directories(folder);
-  UnpackOptions unpack_options;
-  unpack_options.packed = file.source;
-  unpack_options.directory = folder;
-  try {
-    expected->file = unpack(unpack_options);
-  } catch (const ToolError&) {
-    expected->file.clear();  // it cannot be expanded: nothing installs right
-  }
+  expected->file = file.source;
+  expected->packed = true;
   return true;
 }
 
-std::map<std::string, Expected> expected_files(const VerifyOptions& options,
-                                               const fs::path& scratch) {
+std::map<std::string, Expected> expected_files(const VerifyOptions& options) {
   const Manifest manifest = read_manifest(options.manifest);
   std::map<std::string, Expected> expected;
   for (const ManifestFile& file : manifest.files) {
     Expected one;
     one.line = options.manifest.string() + ":" + std::to_string(file.line);
     std::string name = file.packed ? file.stored_name : file.disk_name;
-    if (file.packed || !expected_from_packed(file, scratch, &name, &one)) {
+    if (file.packed || !expected_from_packed(file, &name, &one)) {
       one.file = file.source;
       one.when = *parse_calendar(entry_stamp(file, options.manifest.string()));
     }
@@ -179,10 +171,51 @@ bool same(const Calendar& a, const Calendar& b) {
          a.minute == b.minute && a.second == b.second;
 }
 
-Verdict compare(const std::string& name, const fs::path& installed, const Expected& expected) {
-  if (const auto difference = content_difference(installed, expected.file)) {
-    return {name, Verdict::Kind::content, *difference};
+// True when the installed file packs to the packed source's own stream:
+// then it is that stream's expansion, without the expansion being made.
+bool packs_to(const fs::path& installed, const fs::path& packed, const fs::path& scratch) {
+  PackOptions repack;
+  repack.source = installed;
+  repack.destination = scratch / "REPACKED.QZ";
+  repack.name = "REPACKED";
+  repack.stamp = "1980-01-01 00:00:00";
+  repack.force = true;
+  repack.progress = false;
+  pack(repack);
+  const bool same = !first_difference(packed, PACKED_HEADER_SIZE, repack.destination,
+                                      PACKED_HEADER_SIZE);
+  fs::remove(repack.destination);
+  return same;
+}
+
+// How the installed file differs from the packed source's expansion, which
+// is made only as far as one byte past the installed file's size.
+std::optional<std::string> expansion_difference(const fs::path& installed,
+                                                const fs::path& packed,
+                                                const fs::path& scratch) {
+  if (packs_to(installed, packed, scratch)) return std::nullopt;
+  const ScratchFolder folder("expanded", scratch);
+  UnpackOptions expand;
+  expand.packed = packed;
+  expand.directory = folder.path();
+  std::error_code error;
+  expand.limit = fs::file_size(installed, error) + 1;
+  try {
+    return content_difference(installed, unpack(expand));
+  } catch (const ExpansionTooLarge&) {
+    return count_of(fs::file_size(installed, error), "byte") +
+           " installed, and the source expands to more";
+  } catch (const ToolError&) {
+    return content_difference(installed, {});  // it cannot be expanded: nothing installs right
   }
+}
+
+Verdict compare(const std::string& name, const fs::path& installed, const Expected& expected,
+                const fs::path& scratch) {
+  const auto difference = expected.packed
+                              ? expansion_difference(installed, expected.file, scratch)
+                              : content_difference(installed, expected.file);
+  if (difference) return {name, Verdict::Kind::content, *difference};
   struct stat info {};
   stat(installed.c_str(), &info);
   const Calendar when = local_calendar(info.st_mtime);
@@ -250,7 +283,7 @@ Verification verify(const VerifyOptions& options) {
                     ": missing (make the set with qz5-pack diskettes first)");
   }
   const ScratchFolder scratch("qz5-verify");
-  const std::map<std::string, Expected> expected = expected_files(options, scratch.path());
+  const std::map<std::string, Expected> expected = expected_files(options);
   const fs::path drive_c = scratch.path() / "drive-c";
   fs::create_directory(drive_c);
   const std::map<std::string, std::string> lost = unreadable_files(result.images);
@@ -270,7 +303,7 @@ Verification verify(const VerifyOptions& options) {
       result.verdicts.push_back(
           {name, Verdict::Kind::missing, "not installed (" + wanted.line + ")"});
     } else {
-      result.verdicts.push_back(compare(name, at->second, wanted));
+      result.verdicts.push_back(compare(name, at->second, wanted, scratch.path()));
     }
   }
   for (const auto& [name, path] : installed) {
