@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# A process per file, as scripts run packers: qz5-pack pack, unpack and info
+# on each of many small files, one process each, against compress -b 12 and
+# uncompress on the same files. The tools alternate in every round; each
+# figure is the best of the rounds, with the spread (best to worst) after
+# it. Per process: wall time, and CPU time (user + system). A loop of
+# /bin/true stands for what the shell's start of a process costs, and is
+# shown so that the figures can be read without it.
+#
+#   bench/per-process.sh [BUILD_DIR] [ROUNDS] [FILES]
+#       (default: build, 5 rounds, 1000 files)
+#
+# The files are 1 to 20 KB, cut from the Python standard library's sources
+# at sizes a seeded generator gives, so a machine gets the same ones on
+# every run. Last, the peak memory of one pack and one unpack of the
+# largest file, against compress's and uncompress's.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+rounds=${2:-5}
+files=${3:-1000}
+pack=$build/tools/qz5-pack/qz5-pack
+[ -x "$pack" ] || { echo "no $pack: build the qz5-pack target first" >&2; exit 1; }
+command -v compress >/dev/null && command -v uncompress >/dev/null ||
+  { echo "compress is missing: install ncompress (scripts/ensure-deps)" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/qz5-per-process-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export LC_ALL=C
+
+# The corpus: files of 1 to 20 KB from one text, at seeded sizes.
+mkdir "$work/src"
+find /usr/lib/python3* -name '*.py' -type f 2>/dev/null | sort | xargs cat 2>/dev/null |
+  head -c $((files * 21 * 1024)) >"$work/text" || true
+awk -v n="$files" 'BEGIN { srand(7); at = 0
+  for (i = 0; i < n; i++) { size = 1024 + int(rand() * 19457); print i, at, size; at += size } }' |
+  while read -r i at size; do
+    head -c $((at + size)) "$work/text" | tail -c "$size" >"$work/src/$(printf 'F%04d.TXT' "$i")"
+  done
+rm "$work/text"
+largest=$(ls -S "$work/src" | head -1)
+mkdir "$work/qz" "$work/z" "$work/out"
+for f in "$work"/src/*; do
+  "$pack" pack "$f" "$work/qz/${f##*/}" --stamp "1995-08-24 11:15:30"
+  compress -b 12 -c "$f" >"$work/z/${f##*/}.Z"
+done
+
+# Each loop runs one process per file; prints "wall user+system" seconds.
+loop() {
+  case $1 in
+    true) for f in "$work"/src/*; do /bin/true "$f"; done ;;
+    pack) for f in "$work"/src/*; do "$pack" pack "$f" "$work/out/${f##*/}" --force; done ;;
+    compress) for f in "$work"/src/*; do compress -b 12 -c "$f" >"$work/out/${f##*/}.Z"; done ;;
+    unpack) for f in "$work"/qz/*; do "$pack" unpack "$f" "$work/out" --force; done ;;
+    uncompress) for f in "$work"/z/*; do g=${f##*/}; uncompress -c "$f" >"$work/out/${g%.Z}"; done ;;
+    info) for f in "$work"/qz/*; do "$pack" info "$f" >/dev/null; done ;;
+  esac
+}
+export -f loop
+export work pack
+timed() { /usr/bin/time -f '%e %U %S' bash -c "loop $1" 2>&1 >/dev/null | tail -1; }
+
+tools=(true pack compress unpack uncompress info)
+for tool in "${tools[@]}"; do : >"$work/$tool.times"; done
+for ((r = 0; r < rounds; r++)); do
+  for tool in "${tools[@]}"; do
+    rm -rf "$work/out" && mkdir "$work/out"
+    timed "$tool" | awk '{ print $1, $2 + $3 }' >>"$work/$tool.times"
+  done
+done
+for tool in unpack uncompress; do
+  rm -rf "$work/out" && mkdir "$work/out"
+  loop "$tool"
+  for f in "$work"/src/*; do
+    cmp -s "$f" "$work/out/${f##*/}" || { echo "$tool gave another ${f##*/}" >&2; exit 1; }
+  done
+done
+
+# The best and worst of a column, per process, in ms.
+per_process() {
+  sort -g -k"$1" "$work/$2.times" | awk -v k="$1" -v n="$files" '
+    NR == 1 { best = $k } { worst = $k } END { printf "%7.2f (%.2f-%.2f)", 1000 * best / n, 1000 * best / n, 1000 * worst / n }'
+}
+best_of() { sort -g -k"$1" "$work/$2.times" | head -1 | awk -v k="$1" '{ print $k }'; }
+
+echo "$files files of 1-20 KB, a process each; best of $rounds rounds (best-worst), ms per process"
+printf '%-11s %-22s %-22s %s\n' tool wall CPU "CPU against the peer, less /bin/true's"
+true_cpu=$(best_of 2 true)
+for tool in "${tools[@]}"; do
+  against=""
+  case $tool in
+    pack|info) peer=compress ;;
+    unpack) peer=uncompress ;;
+    *) peer="" ;;
+  esac
+  if [ -n "$peer" ]; then
+    against=$(awk -v a="$(best_of 2 "$tool")" -v b="$(best_of 2 "$peer")" -v t="$true_cpu" \
+      'BEGIN { printf "%.2fx %s (%.2fx)", a / b, "'"$peer"'", (a - t) / (b - t) }')
+  fi
+  printf '%-11s %-22s %-22s %s\n' "$tool" "$(per_process 1 "$tool")" "$(per_process 2 "$tool")" "$against"
+done
+
+peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+rm -rf "$work/out" && mkdir "$work/out"
+echo "peak memory on $largest ($(stat -c %s "$work/src/$largest") bytes), KB:" \
+  "pack $(peak_kb "$pack" pack "$work/src/$largest" "$work/out/p.qz")," \
+  "compress $(peak_kb compress -b 12 -c "$work/src/$largest")," \
+  "unpack $(peak_kb "$pack" unpack "$work/qz/$largest" "$work/out")," \
+  "uncompress $(peak_kb uncompress -c "$work/z/$largest.Z")"
