@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 
 #include "dos/dos_names.h"
 #include "machine.h"
@@ -80,30 +81,22 @@ void refuse_too_large(const fs::path& file) {
   if (!refusal.empty()) throw ToolError(file.string() + ": " + refusal);
 }
 
-InputFile::InputFile(const fs::path& host, const fs::path& work_folder) : host_(host) {
+InputFile::InputFile(const fs::path& host, const fs::path& near_dir) : host_(host) {
   size_ = check_input(host);
   // The emulated DOS follows no link out of a drive: use the file itself.
   const fs::path real = fs::canonical(host);
-  std::error_code error;
-  // A hard link in the work folder puts the input on the output's drive.
-  if (!work_folder.empty()) {
-    fs::create_hard_link(real, work_folder / ALIAS, error);
-    if (!error) {
-      directory_ = work_folder;
-      dos_name_ = ALIAS;
-      return;
-    }
-  }
   const std::string name = real.filename().string();
+  // A name in capitals is the one DOS finds by it; another needs the
+  // folder read for the names that fold to the same.
   if (emu::dosname::is_valid(name) && !emu::dosname::is_device(name) &&
-      only_entry_named(real.parent_path(), name)) {
+      (name == emu::dosname::upper(name) || only_entry_named(real.parent_path(), name))) {
     directory_ = real.parent_path();
     dos_name_ = emu::dosname::upper(name);
     return;
   }
   // A hard link costs nothing; a copy is the last way out.
-  for (const fs::path& parent : {real.parent_path(), fs::temp_directory_path()}) {
-    if (try_alias_in(parent, real, false)) return;
+  for (const fs::path& parent : {near_dir, real.parent_path(), fs::temp_directory_path()}) {
+    if (!parent.empty() && try_alias_in(parent, real, false)) return;
   }
   if (try_alias_in(fs::temp_directory_path(), real, true)) return;
   throw ToolError(host.string() + ": cannot give the file a DOS name");
@@ -145,23 +138,53 @@ fs::path check_target(const fs::path& target, bool force) {
   return fs::canonical(directory);
 }
 
-OutputFile::OutputFile(const fs::path& target, bool force, const fs::path& work_folder)
-    : target_(fs::absolute(target)), staged_(work_folder / kDosName) {
+OutputFile::OutputFile(const fs::path& directory) : directory_(fs::canonical(directory)) {
+  static std::mt19937 generator(std::random_device{}());
+  static const char hex[] = "0123456789ABCDEF";
+  for (;;) {
+    dos_name_ = "Q5";
+    for (int i = 0; i < 6; ++i) dos_name_ += hex[generator() % 16];
+    dos_name_ += ".TMP";
+    // Made here, so the emulated DOS opens a file it finds by its name.
+    const int fd = ::open(staged().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return;
+    }
+    if (errno != EEXIST) {
+      throw OutputError(directory_.string(), std::string("cannot write: ") + std::strerror(errno));
+    }
+  }
+}
+
+OutputFile::OutputFile(const fs::path& target, bool force)
+    : OutputFile(check_target(target, force)) {
+  target_ = fs::absolute(target);
+}
+
+void OutputFile::aim_at(const fs::path& target, bool force) {
   check_target(target, force);
+  target_ = fs::absolute(target);
 }
 
 void OutputFile::commit() {
   refuse_unless_regular(target_, target_);  // nothing took its place meanwhile
   std::error_code error;
-  fs::rename(staged_, target_, error);
+  fs::rename(staged(), target_, error);
   if (error) throw OutputError(target_.string(), "cannot write: " + error.message());
+  committed_ = true;
 }
 
-Workspace::Workspace(const InputFile& input, const fs::path& work_folder)
-    : input_drive_(input.directory() == work_folder ? kWorkDrive : kInputDrive),
+OutputFile::~OutputFile() {
+  std::error_code ignored;
+  if (!committed_) fs::remove(staged(), ignored);
+}
+
+Workspace::Workspace(const InputFile& input, const fs::path& output_folder)
+    : input_drive_(input.directory() == output_folder ? kWorkDrive : kInputDrive),
       input_file_(input) {
   std::map<char, fs::path> drives;
-  if (!work_folder.empty()) drives[kWorkDrive] = work_folder;
+  if (!output_folder.empty()) drives[kWorkDrive] = output_folder;
   if (input_drive_ == kInputDrive) drives[kInputDrive] = input.directory();
   pc_ = std::make_unique<EmulatedPc>(drives, input_drive_);
   const std::string in_name = dos_path(input_drive_, input.dos_name());
@@ -183,7 +206,7 @@ void Workspace::release() {
 
 void Workspace::open_output(const OutputFile& output) {
   output_file_ = &output;
-  const std::string out_name = dos_path(kWorkDrive, OutputFile::kDosName);
+  const std::string out_name = dos_path(kWorkDrive, output.dos_name());
   if (uint16_t error = pc_->open_output(out_name, &output_)) {
     output_ = nullptr;  // a failed create holds no channel
     throw OutputError(output.target().string(), "cannot write: " + dos_error_text(error));
@@ -213,7 +236,7 @@ void Workspace::close_output() {
 }
 
 void Workspace::stamp_output(const FileStamp& stamp) {
-  const std::string name = dos_path(kWorkDrive, OutputFile::kDosName);
+  const std::string name = dos_path(kWorkDrive, output_file_->dos_name());
   FileChannel* update = nullptr;
   uint16_t error = channel_open_update('O', name.c_str(), &update);
   if (error == 0) {

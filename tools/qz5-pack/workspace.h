@@ -1,9 +1,9 @@
-// Where a packing or an expansion runs: a private work folder beside the
-// output, the input reached through it (a hard link) where it can be, and
-// one emulated PC whose drive D is that folder. The PC then sees a folder of
-// one or two entries, never the user's own folders, unless the input can
-// only be reached in its own folder (drive S). Host files whose names DOS
-// cannot show are reached through an 8.3 alias.
+// Where a packing or an expansion runs: one emulated PC whose drive D is
+// the output's folder, with the input on D too when it lies there, else on
+// S. The output is a file made beforehand under a temporary DOS name, and
+// the input is named as it is in capitals where it has such a name, so the
+// emulated DOS finds both by name. Host files whose names DOS cannot show
+// are reached through an 8.3 alias.
 #pragma once
 
 #include <cstdint>
@@ -26,12 +26,12 @@ class MachineObserver;
 namespace qz5pack {
 
 // A host file to read, and the directory and DOS name the emulated DOS
-// reaches it by: a hard link in the work folder, its own, or an alias (a
-// hard link, or a copy where no link can be made) in a private folder
-// removed again afterwards.
+// reaches it by: its own, or an alias (a hard link, or a copy where no link
+// can be made) in a private folder, near_dir's first, removed again
+// afterwards.
 class InputFile {
  public:
-  InputFile(const std::filesystem::path& host, const std::filesystem::path& work_folder = {});
+  InputFile(const std::filesystem::path& host, const std::filesystem::path& near_dir = {});
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
@@ -62,26 +62,33 @@ void refuse_too_large(const std::filesystem::path& file);
 // Gives the target's folder, canonical.
 std::filesystem::path check_target(const std::filesystem::path& target, bool force);
 
-// An output file, written under a temporary DOS name in the work folder
-// (which lies in the target's folder) and renamed into place by commit;
-// without a commit the temporary file goes with the work folder.
-// It only ever replaces a regular file (with force): never a device, a
-// FIFO, a socket or a symbolic link, nor what a link leads to.
+// An output file, written under a temporary DOS name in its folder (made
+// there, empty, at once) and renamed into place by commit; without a commit
+// the temporary file goes. The target may be named later (an expansion's
+// stored name). It only ever replaces a regular file (with force): never a
+// device, a FIFO, a socket or a symbolic link, nor what a link leads to.
 class OutputFile {
  public:
-  OutputFile(const std::filesystem::path& target, bool force,
-             const std::filesystem::path& work_folder);
+  // In the folder, for a target named later.
+  explicit OutputFile(const std::filesystem::path& directory);
+  OutputFile(const std::filesystem::path& target, bool force);
+  ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
+  // Names the target (in the folder); refuses as check_target does.
+  void aim_at(const std::filesystem::path& target, bool force);
   const std::filesystem::path& target() const { return target_; }
-  const std::filesystem::path& staged() const { return staged_; }
-  static constexpr const char* kDosName = "OUTPUT.DAT";
+  const std::filesystem::path& directory() const { return directory_; }
+  const std::string& dos_name() const { return dos_name_; }
+  std::filesystem::path staged() const { return directory_ / dos_name_; }
   void commit();
 
  private:
   std::filesystem::path target_;
-  std::filesystem::path staged_;
+  std::filesystem::path directory_;
+  std::string dos_name_;
+  bool committed_ = false;
 };
 
 class Workspace {
@@ -89,9 +96,9 @@ class Workspace {
   static constexpr char kWorkDrive = 'D';
   static constexpr char kInputDrive = 'S';
 
-  // Drive D is the work folder (none: the input's folder only); the input
-  // is on D when it lies there, else on S. Opens the input channel.
-  Workspace(const InputFile& input, const std::filesystem::path& work_folder);
+  // Drive D is the output's folder (none: the input's folder only); the
+  // input is on D when it lies there, else on S. Opens the input channel.
+  Workspace(const InputFile& input, const std::filesystem::path& output_folder);
   ~Workspace();
   Workspace(const Workspace&) = delete;
   Workspace& operator=(const Workspace&) = delete;

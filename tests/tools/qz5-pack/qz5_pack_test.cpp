@@ -503,7 +503,7 @@ TEST_F(PackTool, ADashIsStandardInputOrOutput) {
       qz5_pack_redirected({"unpack", "-", (temp / "out").string()}, "<" + quote(packed)).status,
       0);
   EXPECT_EQ(qz5test::read_file(temp / "out" / "PIPED.BIN"), bytes);
-  EXPECT_EQ(entries(temp / "out"), 1u);  // the work folder went
+  EXPECT_EQ(entries(temp / "out"), 1u);  // the temporary file went
   // Packed or expanded bytes are never written to a terminal.
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"pack", (temp / "source.bin").string(), "-"},

@@ -72,12 +72,12 @@ void pack(const PackOptions& options) {
   refuse_too_large(source);
   check_input(source);
   const fs::path destination = to_standard ? standard->path() / "PACKED.DAT" : options.destination;
-  const ScratchFolder work(".qz5-pack", check_target(destination, options.force));
+  const fs::path folder = check_target(destination, options.force);
   const PackedHeader header = make_header(name, source_stamp(options, source));
-  const InputFile input(source, work.path());
-  OutputFile output(destination, options.force, work.path());
+  const InputFile input(source, folder);
+  OutputFile output(destination, options.force);
   {
-    Workspace space(input, work.path());
+    Workspace space(input, output.directory());
     space.open_output(output);
     Progress progress(input.size(), options.progress);
     if (progress.shown()) {

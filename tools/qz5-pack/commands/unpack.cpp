@@ -25,9 +25,9 @@ fs::path unpack(const UnpackOptions& options) {
   if (!fs::is_directory(directory, error)) {
     throw ToolError(options.directory.string() + ": no such directory");
   }
-  const ScratchFolder work(".qz5-pack", fs::canonical(directory));
-  const InputFile input(packed, work.path());
-  Workspace space(input, work.path());
+  const InputFile input(packed, directory);
+  OutputFile output(directory);
+  Workspace space(input, output.directory());
   PackedHeader header{};
   packed_read_header(space.input(), &header);
   if (!packed_is_packed(&header)) throw ToolError(options.packed.string() + ": not a packed file");
@@ -37,7 +37,7 @@ fs::path unpack(const UnpackOptions& options) {
     throw ToolError(options.packed.string() + ": the stored name \"" + printable(name) +
                     "\" is refused: " + refusal);
   }
-  OutputFile output(directory / name, options.force || to_standard, work.path());
+  output.aim_at(output.directory() / name, options.force || to_standard);
   space.open_output(output);
   // The expansion ends at its first failed write: a drive with room for one
   // byte past the limit ends it there.
