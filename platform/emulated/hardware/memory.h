@@ -3,7 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 namespace emu {
 
@@ -19,13 +20,18 @@ class Memory {
   Memory(const Memory&) = delete;
   Memory& operator=(const Memory&) = delete;
 
-  uint8_t* data() { return bytes_.data(); }
+  uint8_t* data() { return bytes_.get(); }
   uint8_t& at(uint16_t segment, uint16_t offset) {
     return bytes_[(static_cast<uint32_t>(segment) << 4) + offset];
   }
 
  private:
-  std::vector<uint8_t> bytes_;
+  struct Free {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  // Zeroed by calloc, which for a block this large maps fresh zero pages:
+  // only the pages a run touches cost it anything.
+  std::unique_ptr<uint8_t[], Free> bytes_;
 };
 
 }  // namespace emu
