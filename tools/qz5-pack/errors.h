@@ -28,6 +28,12 @@ class OutputError : public ToolError {
   std::string reason_;
 };
 
+// An expansion that was stopped once it passed the size it was allowed.
+class ExpansionTooLarge : public ToolError {
+ public:
+  using ToolError::ToolError;
+};
+
 // Gathers the faults of one pass (a manifest's lines), up to a limit, so
 // that one run reports all it can find.
 class Faults {

@@ -20,10 +20,6 @@ struct UnpackOptions {
   std::optional<uint64_t> limit;
 };
 
-class ExpansionTooLarge : public ToolError {
- public:
-  using ToolError::ToolError;
-};
 
 // Gives the path of the expanded file (empty for standard output). Throws
 // ToolError on failure; nothing of the expanded file is left then.
