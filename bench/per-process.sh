@@ -38,7 +38,7 @@ awk -v n="$files" 'BEGIN { srand(7); at = 0
     head -c $((at + size)) "$work/text" | tail -c "$size" >"$work/src/$(printf 'F%04d.TXT' "$i")"
   done
 rm "$work/text"
-largest=$(ls -S "$work/src" | head -1)
+largest=$(find "$work/src" -type f -printf '%s %f\n' | sort -n | tail -1 | cut -d' ' -f2)
 mkdir "$work/qz" "$work/z" "$work/out"
 for f in "$work"/src/*; do
   "$pack" pack "$f" "$work/qz/${f##*/}" --stamp "1995-08-24 11:15:30"
