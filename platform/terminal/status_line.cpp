@@ -98,4 +98,12 @@ std::string status_line(const std::vector<DisketteDrive>& drives, char hot_key_d
   return line;
 }
 
+char hot_key_drive(const std::map<char, std::vector<std::filesystem::path>>& drives) {
+  for (char letter : {'A', 'B'}) {
+    const auto drive = drives.find(letter);
+    if (drive != drives.end() && drive->second.size() > 1) return letter;
+  }
+  return 0;
+}
+
 }  // namespace frontend

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,5 +31,9 @@ struct DisketteDrive {
 // hot_key_drive names the drive F12 acts on, or 0.
 std::string status_line(const std::vector<DisketteDrive>& drives, char hot_key_drive,
                         size_t width = 80);
+
+// The drive F12 acts on: A:, or B:, whichever first holds more than one
+// medium; 0 when neither does, as F12 would put the same diskette back.
+char hot_key_drive(const std::map<char, std::vector<std::filesystem::path>>& drives);
 
 }  // namespace frontend

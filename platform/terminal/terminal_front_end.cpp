@@ -5,18 +5,6 @@
 
 namespace frontend {
 
-namespace {
-
-// F12 changes the diskette in A:, or in B: when A: has none.
-char first_diskette_drive(const emu::MachineConfig& config) {
-  for (char letter : {'A', 'B'}) {
-    if (config.drives.count(letter) != 0) return letter;
-  }
-  return 0;
-}
-
-}  // namespace
-
 TerminalFrontEnd::TerminalFrontEnd(emu::Machine& machine)
     : machine_(machine),
       // Without colours the screen takes the monochrome adapter's styles, so
@@ -31,7 +19,7 @@ TerminalFrontEnd::TerminalFrontEnd(emu::Machine& machine)
                                     session_.resize();
                                     redraw();
                                   }}),
-      hot_key_drive_(first_diskette_drive(machine.config())) {
+      hot_key_drive_(hot_key_drive(machine.config().drives)) {
   machine_.observers.add(this);
   redraw();
 }

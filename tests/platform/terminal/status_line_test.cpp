@@ -54,4 +54,20 @@ TEST(StatusLine, NamesAreShortenedBeforeTheLineIsCut) {
   }
 }
 
+// F12 is offered only where it changes what is in the drive.
+TEST(StatusLine, TheHotKeyGoesToTheFirstDriveWithMoreThanOneDiskette) {
+  const struct {
+    const char* what;
+    std::map<char, std::vector<std::filesystem::path>> drives;
+    char expected;
+  } cases[] = {
+      {"two diskettes in A:", {{'A', {"/x/1", "/x/2"}}, {'C', {"/c"}}}, 'A'},
+      {"A: before B:", {{'A', {"/x/1", "/x/2"}}, {'B', {"/y/1", "/y/2"}}}, 'A'},
+      {"one path in A:, a set in B:", {{'A', {"/dev/sdb"}}, {'B', {"/y/1", "/y/2"}}}, 'B'},
+      {"one path read again when it changes", {{'A', {"/dev/sdb"}}}, 0},
+      {"hard disks only", {{'C', {"/c"}}, {'D', {"/d", "/e"}}}, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(frontend::hot_key_drive(c.drives), c.expected) << c.what;
+}
+
 }  // namespace
