@@ -64,9 +64,9 @@ void HostFolder::ready(Use use) {
   std::error_code error;
   if (!fs::is_directory(listing_.root(), error)) return;
   const std::string folder = "the folder " + listing_.root().string();
-  if (const std::string why = lock_.take(listing_.root(), use_ == Use::reads); !why.empty()) {
-    throw DiskImageError(folder + " " + why);
-  }
+  const std::string why =
+      use_ == Use::reads ? lock_.take(listing_.root(), true) : lock_.free(listing_.root());
+  if (!why.empty()) throw DiskImageError(folder + " " + why);
   // Readable, or it would show as a diskette with nothing on it.
   next_call();
   if (listing_.directory({}) == nullptr) return;
@@ -76,7 +76,17 @@ void HostFolder::ready(Use use) {
 }
 
 void HostFolder::commit() {
+  if (!in_use_.empty()) throw ImageWriteError(in_use_ + ": nothing was changed in it");
   if (!failure().empty()) throw ImageWriteError(failure());
+}
+
+// The run's first change takes the folder for the run alone.
+uint16_t HostFolder::hold_for_change() {
+  if (!in_use_.empty()) return DOS_ERR_ACCESS_DENIED;
+  const std::string why = lock_.take(listing_.root(), false);
+  if (why.empty()) return 0;
+  in_use_ = "the folder " + listing_.root().string() + " " + why;
+  return DOS_ERR_ACCESS_DENIED;
 }
 
 // An entry by its canonical path, opened beneath the root.
@@ -164,6 +174,9 @@ uint16_t HostFolder::create(HostListing::Directory& d, const std::string& name,
 
 uint16_t HostFolder::open(const MediumPath& dir, const std::string& name, OpenMode mode,
                           std::unique_ptr<MediumFile>* file) {
+  if (mode != OpenMode::read) {
+    if (uint16_t refused = hold_for_change()) return refused;
+  }
   HostListing::Directory* d = listing_.directory(dir);
   if (d == nullptr) return DOS_ERR_PATH_NOT_FOUND;
   const HostListing::Candidate* c = listing_.candidate(dir, name);
@@ -191,6 +204,7 @@ uint16_t HostFolder::open(const MediumPath& dir, const std::string& name, OpenMo
 }
 
 uint16_t HostFolder::make_dir(const MediumPath& dir, const std::string& name) {
+  if (uint16_t refused = hold_for_change()) return refused;
   HostListing::Directory* d = listing_.directory(dir);
   if (d == nullptr) return DOS_ERR_PATH_NOT_FOUND;
   const int parent = open_entry(d->host, O_PATH | O_DIRECTORY);
@@ -259,6 +273,7 @@ uint16_t HostFolder::store_attributes(int fd, const fs::path& host, uint8_t attr
 
 uint16_t HostFolder::set_attributes(const MediumPath& dir, const std::string& name,
                                     uint8_t attributes) {
+  if (uint16_t refused = hold_for_change()) return refused;
   const HostListing::Candidate* c = listing_.candidate(dir, name);
   if (c == nullptr || c->kind == EntryKind::refused) return DOS_ERR_FILE_NOT_FOUND;
   const bool is_directory = c->kind == EntryKind::directory;

@@ -6,9 +6,10 @@
 // other hard links may be one outside the folder: it is never changed
 // through the drive, as its open descriptor tells, not its name.
 //
-// A run that changes a folder holds it for its whole length, so a second
-// run on it is refused at its start; runs that only read (diskettes) share
-// it with each other.
+// A run holds a folder alone from its first change on, so a second run on
+// it is refused (at its start when the first is changing it already, else
+// at its own first change, which is then never made); runs that read it
+// (diskettes) share it with each other, not with one that changes it.
 #pragma once
 
 #include <sys/stat.h>
@@ -46,7 +47,8 @@ class HostFolder : public Medium {
   void ready() { ready(use_); }
   void ready(Use use);
   // Throws ImageWriteError when a directory could not be listed during
-  // the run, so the run ends naming it rather than as a success.
+  // the run, or a change was refused as another run holds the folder, so
+  // the run ends naming it rather than as a success.
   void commit();
   bool has_directory(const MediumPath& dir) override { return listing_.directory(dir) != nullptr; }
   const std::vector<std::string>* list(const MediumPath& dir) override;
@@ -66,6 +68,7 @@ class HostFolder : public Medium {
 
  private:
   int open_entry(const std::filesystem::path& path, int flags, unsigned mode = 0) const;
+  uint16_t hold_for_change();
   uint16_t create(HostListing::Directory& d, const std::string& name,
                   const HostListing::Candidate* existing, int* fd);
   uint8_t stored_attributes(const std::filesystem::path& host, const struct stat& info);
@@ -82,6 +85,7 @@ class HostFolder : public Medium {
   bool write_protected_ = false;
   HostListing listing_;
   FolderLock lock_;
+  std::string in_use_;  // why a change was refused, for the run's end
   std::map<std::filesystem::path, uint8_t> attribute_fallback_;        // no extended attributes
   std::unordered_map<std::string, StoredAttributes> attributes_read_;  // by host path
 };

@@ -20,17 +20,28 @@ FolderLock::~FolderLock() {
 }
 
 std::string FolderLock::take(const std::filesystem::path& folder, bool shared) {
-  if (fd_ >= 0) return "";
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ >= 0 && (shared || alone_)) return "";
+  const int fd = fd_ >= 0 ? fd_ : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::string("cannot be opened: ") + std::strerror(errno);
   if (flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
     const int error = errno;
     ::close(fd);
+    fd_ = -1;  // a shared hold may be gone with the failed change
     if (error != EWOULDBLOCK) return std::string("cannot be locked: ") + std::strerror(error);
     return "is in use by " + lock_holder(folder);
   }
   fd_ = fd;
+  alone_ = !shared;
   return "";
+}
+
+std::string FolderLock::free(const std::filesystem::path& folder) {
+  if (fd_ >= 0) return "";
+  std::string why = take(folder, false);
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  alone_ = false;
+  return why;
 }
 
 // The host's table of locks names each holder by its process and the

@@ -16,14 +16,18 @@ class FolderLock {
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
-  // Takes the folder; empty on success (or when it is held already),
-  // otherwise why not, to follow the folder's name: "is in use by process
-  // 123 (qz5-install)", or "cannot be opened: " and the host's reason.
+  // Takes the folder, shared or alone (a shared hold is made whole); empty
+  // on success or when so held already, otherwise why not, to follow the
+  // folder's name: "is in use by process 123 (qz5-install)", or "cannot be
+  // opened: " and the host's reason.
   std::string take(const std::filesystem::path& folder, bool shared);
+  // Whether the folder could be taken alone now, without keeping it.
+  std::string free(const std::filesystem::path& folder);
   bool held() const { return fd_ >= 0; }
 
  private:
   int fd_ = -1;
+  bool alone_ = false;
 };
 
 // Who holds a lock on the file or folder, as "process 123 (name)"; "another

@@ -288,40 +288,68 @@ TEST_F(HostFolderTest, AFolderThatCannotBeListedIsNamed) {
   EXPECT_THROW(diskette.commit(), emu::ImageWriteError);
 }
 
-// A run that changes a folder holds it alone; runs that read share it.
+// A run holds a folder alone from its first change on; runs that read it
+// share it. A second run is refused at its start when the first already
+// holds the folder, else at its own first change, which it never makes.
 TEST_F(HostFolderTest, AFolderInUseByAnotherRunIsRefusedNamingTheHolder) {
   using Use = emu::HostFolder::Use;
+  const fs::path shared = temp.path() / "shared";
+  fs::create_directories(shared);
+  const std::string holder = "is in use by process " + std::to_string(getpid());
   struct Case {
-    Use first, second;
-    bool refused;
+    Use first;
+    bool first_changes;  // before the second starts
+    Use second;
+    bool refused_at_start;
   };
   const Case cases[] = {
-      {Use::changes, Use::changes, true},
-      {Use::changes, Use::reads, true},
-      {Use::reads, Use::changes, true},
-      {Use::reads, Use::reads, false},
+      {Use::changes, true, Use::changes, true},   {Use::changes, true, Use::reads, true},
+      {Use::reads, false, Use::changes, true},    {Use::reads, false, Use::reads, false},
+      {Use::changes, false, Use::changes, false},
   };
   for (const Case& c : cases) {
-    emu::HostFolder first(outside(), c.first), second(outside(), c.second);
+    fs::remove_all(shared / "A");
+    emu::HostFolder first(shared, c.first), second(shared, c.second);
     first.ready();
+    if (c.first_changes) {
+      ASSERT_EQ(first.make_dir({}, "A"), 0);
+    }
     std::string refusal;
     try {
       second.ready();
     } catch (const emu::DiskImageError& error) {
       refusal = error.what();
     }
-    if (c.refused) {
-      EXPECT_NE(refusal.find("is in use by process " + std::to_string(getpid())), std::string::npos)
-          << refusal;
-    } else {
-      EXPECT_EQ(refusal, "");
+    if (c.refused_at_start) {
+      EXPECT_NE(refusal.find(holder), std::string::npos) << refusal;
+      continue;
+    }
+    EXPECT_EQ(refusal, "");
+    if (c.first == Use::changes) {  // both start; the first to change holds it
+      ASSERT_EQ(first.make_dir({}, "A"), 0);
+      EXPECT_EQ(second.make_dir({}, "B"), DOS_ERR_ACCESS_DENIED);
+      std::unique_ptr<emu::MediumFile> file;
+      EXPECT_EQ(second.open({}, "C.TXT", emu::OpenMode::create, &file), DOS_ERR_ACCESS_DENIED);
+      EXPECT_FALSE(fs::exists(shared / "B") || fs::exists(shared / "C.TXT"));
+      try {
+        second.commit();
+        ADD_FAILURE() << "the refused run ends as a success";
+      } catch (const emu::ImageWriteError& error) {
+        EXPECT_NE(std::string(error.what()).find(holder), std::string::npos) << error.what();
+      }
+      EXPECT_NO_THROW(first.commit());
     }
   }
-  emu::HostFolder again(outside());  // each lock went with its medium
+  emu::HostFolder again(shared);  // each lock went with its medium
   EXPECT_NO_THROW(again.ready());
+  EXPECT_EQ(again.make_dir({}, "D"), 0);
   emu::HostFolder absent(temp.path() / "not-yet");  // no medium in the drive
   EXPECT_NO_THROW(absent.ready());
   EXPECT_TRUE(fs::is_empty(outside()));  // no lock file among the user's files
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(shared)) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"A", "D"}));
 }
 
 }  // namespace
