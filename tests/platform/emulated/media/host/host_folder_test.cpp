@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -263,16 +264,23 @@ TEST_F(HostFolderTest, AFolderThatCannotBeListedIsNamed) {
     ::close(held.back());
     held.pop_back();
   }
-  std::string at_start;
+  // Looked at once descriptors are back: a sanitizer's checks need some.
+  std::exception_ptr raised;
   try {
     diskette.ready();
-  } catch (const emu::DiskImageError& error) {
-    at_start = error.what();
+  } catch (...) {
+    raised = std::current_exception();
   }
   diskette.next_call();
   const auto* names = diskette.list({});
   for (int fd : held) ::close(fd);
   setrlimit(RLIMIT_NOFILE, &was);
+  std::string at_start;
+  try {
+    if (raised) std::rethrow_exception(raised);
+  } catch (const emu::DiskImageError& error) {
+    at_start = error.what();
+  }
   EXPECT_NE(at_start.find("the folder " + fs::canonical(drive()).string() + " "), std::string::npos)
       << at_start;
   EXPECT_NE(at_start.find(std::strerror(EMFILE)), std::string::npos) << at_start;
