@@ -10,8 +10,6 @@
 #include <cstring>
 
 #include "dos/dos_names.h"
-#include "media/fat/disk_image.h"
-#include "media/fat/hard_disk_image.h"
 #include "media/host/host_entries.h"
 #include "media/host/host_file.h"
 #include "media/host/host_paths.h"

@@ -44,12 +44,12 @@ class HostFolder : public Medium {
   // Takes the folder for the run and checks that it can be listed; throws
   // DiskImageError naming the folder and why not. A folder not there yet is
   // a drive with no medium in it, and fine.
-  void ready() { ready(use_); }
+  void ready() override { ready(use_); }
   void ready(Use use);
   // Throws ImageWriteError when a directory could not be listed during
   // the run, or a change was refused as another run holds the folder, so
   // the run ends naming it rather than as a success.
-  void commit();
+  void commit() override;
   bool has_directory(const MediumPath& dir) override { return listing_.directory(dir) != nullptr; }
   const std::vector<std::string>* list(const MediumPath& dir) override;
   EntryInfo look_up(const MediumPath& dir, const std::string& name) override;
