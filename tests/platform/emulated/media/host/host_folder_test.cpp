@@ -19,8 +19,6 @@
 #include <vector>
 
 #include "machine.h"
-#include "media/fat/disk_image.h"
-#include "media/fat/hard_disk_image.h"
 #include "platform/pc.h"
 #include "support/temp_dir.h"
 
