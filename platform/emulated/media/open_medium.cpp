@@ -22,7 +22,11 @@ fs::path image_file(const fs::path& path) {
 }  // namespace
 
 std::shared_ptr<Medium> open_medium(char drive, const fs::path& path) {
-  if (!is_image_medium(path)) return std::make_shared<HostFolder>(path);
+  if (!is_image_medium(path)) {
+    // A hard disk's folder is the run's to change; a diskette's is read.
+    return std::make_shared<HostFolder>(
+        path, is_hard_disk_letter(drive) ? HostFolder::Use::changes : HostFolder::Use::reads);
+  }
   if (is_hard_disk_letter(drive)) return HardDiskImage::load(path);
   return read_image(path);  // read out once, when it goes into the drive
 }
