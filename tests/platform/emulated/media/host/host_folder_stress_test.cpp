@@ -66,7 +66,10 @@ TEST(HostFolderStress, FilesInstallOnlyInsideWhileTheTreeChangesUnderThem) {
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   int installed = 0;
-  for (int i = 0; i < files && std::chrono::steady_clock::now() < deadline; ++i) {
+  // Past the count only while nothing has installed yet: a loaded machine may
+  // let the swapper win every race of the first thousand.
+  for (int i = 0; (i < files || installed == 0) && std::chrono::steady_clock::now() < deadline;
+       ++i) {
     next = i;
     const std::string name = "C:\\QZ5\\" + file_name(i);
     uint16_t handle = 0, moved = 0;
