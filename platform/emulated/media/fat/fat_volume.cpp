@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos_attribute_bits.h"
 #include "dos/dos_dates.h"
 #include "dos/dos_names.h"
 #include "media/fat/little_endian.h"
@@ -22,8 +23,6 @@ struct Damaged : std::runtime_error {
 };
 
 constexpr uint8_t long_name_piece = 0x0F;
-constexpr uint8_t kept_attributes =
-    DOS_ATTR_READ_ONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_ARCHIVE;
 
 // A name as a message shows it: control characters as \xNN.
 std::string shown(const std::string& name) {

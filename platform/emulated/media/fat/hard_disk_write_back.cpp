@@ -11,6 +11,7 @@
 #include <sstream>
 #include <utility>
 
+#include "dos/dos_attribute_bits.h"
 #include "media/fat/disk_image_tools.h"
 #include "platform/host/host_error.h"
 #include "platform/host/temp_folder.h"
@@ -25,8 +26,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using LongNames = std::map<std::string, std::string>;  // long names by short ones
 
-constexpr uint8_t kept_attributes =
-    DOS_ATTR_READ_ONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_ARCHIVE;
 // Staging folders are named by their process, so that a run killed during
 // the write-back leaves nothing that a later one does not remove.
 const std::string kStagingPrefix = "qz5-hd-write";

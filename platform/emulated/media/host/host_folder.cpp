@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dos/dos_attribute_bits.h"
 #include "dos/dos_names.h"
 #include "media/host/host_entries.h"
 #include "media/host/host_file.h"
@@ -22,8 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* attribute_name = "user.DOSATTRIB";
-constexpr uint8_t settable =
-    DOS_ATTR_READ_ONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_ARCHIVE;
 
 // A file with other names may be one outside the folder: it is never
 // changed through this one. Asked of what was opened, so a link made after
@@ -241,7 +240,7 @@ uint8_t HostFolder::stored_attributes(const fs::path& host, const struct stat& i
   if (length > 0) {
     char* end = nullptr;
     const unsigned long value = std::strtoul(text, &end, 16);
-    if (end != text) kept.attributes = static_cast<uint8_t>(value & settable);
+    if (end != text) kept.attributes = static_cast<uint8_t>(value & kept_attributes);
   }
   return kept.attributes;
 }
@@ -249,7 +248,7 @@ uint8_t HostFolder::stored_attributes(const fs::path& host, const struct stat& i
 uint16_t HostFolder::store_attributes(int fd, const fs::path& host, uint8_t attributes,
                                       const struct stat& info) {
   const bool is_directory = S_ISDIR(info.st_mode);
-  attributes &= settable;
+  attributes &= kept_attributes;
   if (is_directory) attributes &= static_cast<uint8_t>(~DOS_ATTR_READ_ONLY);
   char text[8];
   const int length = std::snprintf(text, sizeof text, "0x%02X", attributes);
