@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "machine.h"
+#include "scripted_keys.h"
 
 namespace qz5test {
 
@@ -39,29 +40,28 @@ struct Snapshot {
   const std::string& status_row() const { return text[24]; }
 };
 
+// Notes the screen each time the program asks for a key, and lets the
+// headless front end's typist hand the keys in.
 class KeyScript : public emu::MachineObserver {
  public:
   KeyScript(emu::Machine& machine, std::vector<uint16_t> words)
-      : machine_(machine), words_(std::move(words)) {
+      : machine_(machine), keys_(std::move(words)) {
     machine.observers.add(this);
   }
   ~KeyScript() override { machine_.observers.remove(this); }
 
-  bool supply_keys(emu::BiosKeyboard& keyboard, bool) override {
+  bool supply_keys(emu::BiosKeyboard& keyboard, bool wait) override {
     snapshots_.push_back(
         {machine_.video.screen_text(), machine_.video.screen_attrs(), machine_.video.cursor()});
-    if (next_ == words_.size()) return false;
-    keyboard.push(words_[next_++]);
-    return true;
+    return keys_.supply_keys(keyboard, wait);
   }
 
   const std::vector<Snapshot>& snapshots() const { return snapshots_; }
-  std::size_t keys_left() const { return words_.size() - next_; }
+  std::size_t keys_left() const { return keys_.remaining(); }
 
  private:
   emu::Machine& machine_;
-  std::vector<uint16_t> words_;
-  std::size_t next_ = 0;
+  frontend::ScriptedKeys keys_;
   std::vector<Snapshot> snapshots_;
 };
 
