@@ -22,11 +22,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries from what the programs link (dpkg-shlibdeps); the programs
-# they run: mtools to make diskette images (mformat, mcopy, mattrib),
-# dosfstools to check an image before it is read (fsck.fat),
-# and the shell and tools of the demo's setup program, which every Debian
-# system has. tests/cmake/package-test finds what the code runs and fails
-# when a package for it is not named here.
+# they run: mtools to write a run's changes back into a hard-disk image
+# (mdir, mcopy, mattrib), dosfstools to check an image before it is read
+# (fsck.fat). The demo's setup program is a DOS program that runs on the
+# emulated PC, so it needs nothing of the host. tests/cmake/package-test
+# finds what the code runs and fails when a package for it is not named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "mtools, dosfstools")
 # The completion scripts are loaded by bash-completion; without it they lie
