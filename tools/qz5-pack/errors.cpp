@@ -1,5 +1,6 @@
 #include "errors.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "dosfile/errors.h"
@@ -9,8 +10,12 @@ namespace qz5pack {
 
 void Faults::raise() const {
   if (faults_.empty()) return;
+  std::vector<Fault> ordered = faults_;
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const Fault& a, const Fault& b) { return a.line < b.line; });
+  if (ordered.size() > kLimit) ordered.resize(kLimit);
   std::string text;
-  for (const std::string& fault : faults_) text += (text.empty() ? "" : "\n") + fault;
+  for (const Fault& fault : ordered) text += (text.empty() ? "" : "\n") + fault.text;
   if (full()) {
     text += "\nstopped after " + std::to_string(kLimit) + " faults; mend these and run it again";
   }

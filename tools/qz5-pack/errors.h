@@ -34,18 +34,25 @@ class ExpansionTooLarge : public ToolError {
   using ToolError::ToolError;
 };
 
-// Gathers the faults of one pass (a manifest's lines), up to a limit, so
-// that one run reports all it can find.
+// Gathers the faults of a manifest's checks, up to a limit, so that one run
+// reports all it can find. Each is told with the line it concerns: the
+// checks run one after another over the whole manifest, and the reader
+// wants them in the manifest's order.
 class Faults {
  public:
   static constexpr size_t kLimit = 20;
-  void add(const std::string& fault) { faults_.push_back(fault); }
+  void add(int line, const std::string& fault) { faults_.push_back({line, fault}); }
   bool full() const { return faults_.size() >= kLimit; }
-  // Throws them as one ToolError, a line each, when there are any.
+  // Throws them as one ToolError, a line each in line order (of one line,
+  // in the order found), the first kLimit of them, when there are any.
   void raise() const;
 
  private:
-  std::vector<std::string> faults_;
+  struct Fault {
+    int line;
+    std::string text;
+  };
+  std::vector<Fault> faults_;
 };
 
 // The largest file DOS keeps: its size is a 32-bit count.

@@ -261,7 +261,7 @@ Manifest parse_manifest(std::istream& in, const fs::path& base, const std::strin
     try {
       parse_line(std::move(line), ++line_number, base, label, manifest);
     } catch (const ToolError& error) {
-      faults.add(error.what());
+      faults.add(line_number, error.what());
     }
   }
   return manifest;

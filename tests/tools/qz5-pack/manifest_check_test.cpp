@@ -145,9 +145,10 @@ TEST_F(ManifestCheck, EveryFaultIsToldInOneRunUpToALimit) {
       "1 plain README.TXT\n2 plain OTHER.TXT as=README.TXT\n");
   const std::string label = (dir_ / "list.txt").string();
   EXPECT_EQ(err, "qz5-pack: " + label + ":1: the kind is plain or packed, not \"zipped\"\n" +
-                     "qz5-pack: " + label + ":3: unknown option \"hidden\" (as=, stored=, date=, " +
-                     "time=, read-only or may-grow)\n" + "qz5-pack: " + label + ":2: " +
-                     (dir_ / "GONE.TXT").string() + " is missing\n" + "qz5-pack: " + label +
+                     "qz5-pack: " + label + ":2: " + (dir_ / "GONE.TXT").string() +
+                     " is missing\n" + "qz5-pack: " + label +
+                     ":3: unknown option \"hidden\" (as=, stored=, date=, " +
+                     "time=, read-only or may-grow)\n" + "qz5-pack: " + label +
                      ":5: installs as README.TXT, as line 4 does: one would replace the other\n");
 
   std::string many;
@@ -157,6 +158,18 @@ TEST_F(ManifestCheck, EveryFaultIsToldInOneRunUpToALimit) {
   EXPECT_NE(stopped.find(":20: the kind"), std::string::npos);
   EXPECT_EQ(stopped.find(":21: the kind"), std::string::npos);
   EXPECT_NE(stopped.find("qz5-pack: stopped after 20 faults"), std::string::npos);
+
+  // A later check's fault on an early line comes first; the limit keeps the
+  // earliest lines.
+  const std::string early = refusal("1 plain GONE.TXT\n" + many);
+  EXPECT_EQ(early.rfind("qz5-pack: " + label + ":1: " + (dir_ / "GONE.TXT").string() +
+                            " is missing\nqz5-pack: " + label + ":2: the kind",
+                        0),
+            0u)
+      << early;
+  EXPECT_EQ(std::count(early.begin(), early.end(), '\n'), 21) << early;
+  EXPECT_NE(early.find(":20: the kind"), std::string::npos);
+  EXPECT_EQ(early.find(":21: the kind"), std::string::npos);
 }
 
 TEST_F(ManifestCheck, AByteOrderMarkBeforeTheFirstLineIsTaken) {

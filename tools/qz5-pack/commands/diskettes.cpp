@@ -95,12 +95,12 @@ void check_sources(const Manifest& manifest, const Context& context, Faults& fau
     std::error_code error;
     const std::string source = file.source.string();
     if (!fs::exists(file.source, error)) {
-      faults.add(context.at(file, source + " is missing"));
+      faults.add(file.line, context.at(file, source + " is missing"));
     } else if (!fs::is_regular_file(file.source, error)) {
-      faults.add(context.at(file, source + " is not a file"));
+      faults.add(file.line, context.at(file, source + " is not a file"));
     } else if (const std::string too_large = size_refusal(fs::file_size(file.source, error));
                !too_large.empty()) {
-      faults.add(context.at(file, source + ": " + too_large));
+      faults.add(file.line, context.at(file, source + ": " + too_large));
     }
   }
 }
@@ -113,7 +113,7 @@ void check_names(const Manifest& manifest, const Context& context, Faults& fault
     const auto [at, fresh] =
         on_diskette.emplace(std::pair(file.diskette, file.disk_name), file.line);
     if (!fresh) {
-      faults.add(context.at(file, "diskette " + std::to_string(file.diskette) +
+      faults.add(file.line, context.at(file, "diskette " + std::to_string(file.diskette) +
                                       " already has a file named " + file.disk_name + " (line " +
                                       std::to_string(at->second) + ")"));
       continue;  // it installs as the other one, too: one fault
@@ -121,7 +121,7 @@ void check_names(const Manifest& manifest, const Context& context, Faults& fault
     const std::string name = file.packed ? file.stored_name : file.disk_name;
     const auto [same, unique] = installed.emplace(name, file.line);
     if (!unique) {
-      faults.add(context.at(file, "installs as " + name + ", as line " +
+      faults.add(file.line, context.at(file, "installs as " + name + ", as line " +
                                       std::to_string(same->second) +
                                       " does: one would replace the other"));
     }
