@@ -3,6 +3,8 @@
 // sector an image cannot give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "archival_writer.h"
 #include "image_support.h"
 #include "media/fat/archival_image.h"
@@ -109,6 +111,38 @@ TEST_F(ArchivalDiskettes, ListAndVerifyNameTheFileAndTheSectorThatCannotBeRead) 
             std::string::npos)
       << verified.out << verified.err;
   EXPECT_NE(verified.out.find("README.TXT"), std::string::npos);
+}
+
+TEST_F(ArchivalDiskettes, VerifyTakesEachDisketteInTheFormTheSetHoldsIt) {
+  struct Case {
+    std::vector<std::string> kept;  // what stays of each diskette's forms
+    std::string installed_from;
+  };
+  const std::vector<Case> cases = {
+      {{"disk1.imd", "disk2.imd"}, "disk1.imd disk2.imd"},
+      {{"disk1", "disk2"}, "disk1 disk2"},
+      {{"disk1.img", "disk2.imd"}, "disk1.img disk2.imd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.installed_from);
+    fs::remove_all(out_);
+    ASSERT_EQ(diskettes({"--image-format", "imd"}).status, 0);
+    for (const char* name : {"disk1", "disk2"}) {
+      for (const char* ending : {"", ".img", ".imd"}) {
+        const std::string entry = name + std::string(ending);
+        if (std::find(c.kept.begin(), c.kept.end(), entry) == c.kept.end()) {
+          fs::remove_all(out_ / entry);
+        }
+      }
+    }
+    const ToolRun verified = run_pack({"verify", (dir_ / "list.txt").string(), out_.string()});
+    EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
+    std::string from = "installed from";
+    for (const std::string& kept : c.kept) from += " " + (out_ / kept).string();
+    EXPECT_EQ(verified.out.rfind(from + " into C:\\QZ5", 0), 0u) << verified.out;
+    EXPECT_NE(verified.out.find("all as the manifest asks: 3 files"), std::string::npos)
+        << verified.out;
+  }
 }
 
 }  // namespace

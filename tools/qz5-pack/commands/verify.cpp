@@ -232,6 +232,7 @@ Verdict compare(const std::string& name, const fs::path& installed, const Expect
 std::map<std::string, std::string> unreadable_files(const std::vector<fs::path>& images) {
   std::map<std::string, std::string> lost;
   for (const fs::path& image : images) {
+    if (!emu::is_image_medium(image)) continue;  // a folder's files read whole
     std::shared_ptr<emu::MemoryMedium> medium;
     try {
       medium = emu::read_image(image);
@@ -246,6 +247,20 @@ std::map<std::string, std::string> unreadable_files(const std::vector<fs::path>&
     }
   }
   return lost;
+}
+
+// Diskette N of the set in OUT in the first form found there: its raw
+// image, its ImageDisk copy, or its folder. A set copied for keeping may
+// hold only one of them; each installs alike.
+std::optional<fs::path> diskette_of_set(const fs::path& out, unsigned number) {
+  const std::string stem = "disk" + std::to_string(number);
+  std::error_code error;
+  for (const char* ending : {".img", ".imd"}) {
+    const fs::path image = out / (stem + ending);
+    if (fs::is_regular_file(image, error)) return image;
+  }
+  if (fs::is_directory(out / stem, error)) return out / stem;
+  return std::nullopt;
 }
 
 const char* kind_text(Verdict::Kind kind) {
@@ -274,9 +289,7 @@ bool Verification::all_match() const {
 Verification verify(const VerifyOptions& options) {
   Verification result;
   for (unsigned number = 1; number <= kInstallerDiskettes; ++number) {
-    const fs::path image = options.out / ("disk" + std::to_string(number) + ".img");
-    std::error_code error;
-    if (fs::is_regular_file(image, error)) result.images.push_back(image);
+    if (auto diskette = diskette_of_set(options.out, number)) result.images.push_back(*diskette);
   }
   if (result.images.empty()) {
     throw ToolError((options.out / "disk1.img").string() +
