@@ -12,6 +12,7 @@
 #include "dos/dos_names.h"
 #include "dosfile/file_copy.h"
 #include "machine.h"
+#include "media/fat/archival_image.h"
 #include "media/memory_medium.h"
 #include "floppy_image.h"
 #include "scratch.h"
@@ -254,6 +255,7 @@ DisketteView view_diskette(const fs::path& medium, unsigned folder_kb) {
     view.files.push_back(std::move(file));
   }
   if (view.image) {
+    if (const auto format = emu::archival_format(medium)) view.archival = emu::format_name(*format);
     view.space = image_space(medium);
   } else {
     add_host_only(medium, seen, view.passed_over);

@@ -36,6 +36,7 @@ struct PassedOver {
 struct DisketteView {
   std::filesystem::path path;
   bool image = false;
+  std::string archival;  // an image's archival format ("ImageDisk"), or empty for a raw one
   std::vector<SeenFile> files;
   std::vector<PassedOver> passed_over;
   DisketteSpace space;

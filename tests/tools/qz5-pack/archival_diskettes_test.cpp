@@ -85,7 +85,17 @@ TEST_F(ArchivalDiskettes, ImageDiskCopiesHoldTheImagesSectorsAndGoWhenNotAskedFo
   const ToolRun listed = run_pack({"list", (out_ / "disk1.imd").string()});
   ASSERT_EQ(listed.status, 0) << listed.err;
   EXPECT_NE(listed.out.find("LARGE.DAT"), std::string::npos) << listed.out;
-  EXPECT_NE(listed.out.find("a floppy image of 720 KB"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find((out_ / "disk1.imd").string() +
+                            ": an ImageDisk image of a 720 KB diskette\n"),
+            std::string::npos)
+      << listed.out;
+  const ToolRun json = run_pack({"list", (out_ / "disk1.imd").string(), "--json"});
+  EXPECT_NE(json.out.find("\"format_kb\": 720, \"archival_format\": \"ImageDisk\""),
+            std::string::npos)
+      << json.out;
+  const ToolRun raw = run_pack({"list", (out_ / "disk1.img").string(), "--json"});
+  EXPECT_NE(raw.out.find("\"format_kb\": 720, \"archival_format\": null"), std::string::npos)
+      << raw.out;
 
   ASSERT_EQ(diskettes().status, 0);
   EXPECT_FALSE(fs::exists(out_ / "disk1.imd"));  // a stale copy would not match the image

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ostream>
+#include <string>
 
 #include "json.h"
 #include "stamp.h"
@@ -70,9 +71,14 @@ void print_table(const std::vector<DisketteView>& diskettes, std::ostream& out) 
   for (const DisketteView& view : diskettes) {
     if (!first) out << '\n';
     first = false;
-    out << view.path.string() << ": "
-        << (view.image ? "a floppy image of " : "a folder, counted as on ") << view.space.format_kb
-        << " KB\n";
+    out << view.path.string() << ": ";
+    if (!view.archival.empty()) {
+      const bool vowel = std::string("AEIOU").find(view.archival.front()) != std::string::npos;
+      out << (vowel ? "an " : "a ") << view.archival << " image of a " << view.space.format_kb << " KB diskette\n";
+    } else {
+      out << (view.image ? "a floppy image of " : "a folder, counted as on ")
+          << view.space.format_kb << " KB\n";
+    }
     if (view.files.empty()) {
       out << "  the installer installs nothing from it\n";
     } else {
@@ -117,7 +123,8 @@ void print_json(const std::vector<DisketteView>& diskettes, std::ostream& out) {
     const DisketteSpace& space = view.space;
     out << (d ? ",\n" : "\n") << "  {\"path\": " << json_string(view.path.string())
         << ", \"kind\": \"" << (view.image ? "image" : "folder")
-        << "\", \"format_kb\": " << space.format_kb
+        << "\", \"format_kb\": " << space.format_kb << ", \"archival_format\": "
+        << (view.archival.empty() ? "null" : json_string(view.archival))
         << ",\n   \"cluster_bytes\": " << space.cluster_bytes
         << ", \"clusters\": " << space.clusters << ", \"clusters_used\": " << space.clusters_used
         << ", \"root_entries\": " << space.root_entries
