@@ -244,6 +244,7 @@ DisketteView view_diskette(const fs::path& medium, unsigned folder_kb) {
       reader.expand(file);
     }
     if (const std::string lost = reader.unreadable(entry.name); !lost.empty()) {
+      file.unreadable = true;
       file.problem = file.problem.empty() ? lost : lost + "; " + file.problem;
     }
     const std::string as = emu::dosname::upper(file.installs_as());

@@ -23,7 +23,10 @@ struct SeenFile {
   std::string stored_name;    // packed: the name the installer writes
   FileStamp stamp{};          // what the installed file gets
   std::string stamp_problem;  // empty, or why no file can carry the stamp
-  uint64_t installed_size = 0;
+  uint64_t installed_size = 0;  // meaningless when unreadable
+  // A sector of it cannot be read: the installer's read fails there, and
+  // it does not install whole.
+  bool unreadable = false;
   std::string problem;  // empty, or how the installed file comes out wrong
   const std::string& installs_as() const { return packed ? stored_name : name; }
 };

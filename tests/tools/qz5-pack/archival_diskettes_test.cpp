@@ -112,6 +112,20 @@ TEST_F(ArchivalDiskettes, ListAndVerifyNameTheFileAndTheSectorThatCannotBeRead) 
   const size_t at = listed.out.find("LARGE.DAT");
   ASSERT_NE(at, std::string::npos) << listed.out;
   EXPECT_NE(listed.out.find(sector + " cannot be read", at), std::string::npos) << listed.out;
+  // It does not install whole: no installed size, in the table nor in JSON;
+  // the files that read whole keep theirs.
+  EXPECT_NE(listed.out.find("LARGE.DAT    1990-01-02 03:04:06      6000         -\n", at),
+            std::string::npos)
+      << listed.out;
+  EXPECT_NE(listed.out.find("README.TXT   1989-06-15 14:30:46         9         9\n"),
+            std::string::npos)
+      << listed.out;
+  const ToolRun json = run_pack({"list", "--json", bad.string()});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"size\": 6000, \"installed_size\": null"), std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"size\": 9, \"installed_size\": 9,"), std::string::npos)
+      << json.out;
 
   // The set's disk1.img replaced by the archival image: told by content.
   fs::copy_file(bad, out_ / "disk1.img", fs::copy_options::overwrite_existing);

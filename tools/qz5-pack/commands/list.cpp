@@ -87,11 +87,13 @@ void print_table(const std::vector<DisketteView>& diskettes, std::ostream& out) 
                     "INSTALLS AS", "INSTALLED DATE", "SIZE", "INSTALLED");
       out << line;
       for (const SeenFile& file : view.files) {
-        std::snprintf(line, sizeof line, "  %-12s %-7s %-12s %-19s %9llu %9llu\n",
+        // A file that does not install whole has no installed size: "-".
+        const std::string installed =
+            file.unreadable ? "-" : std::to_string(file.installed_size);
+        std::snprintf(line, sizeof line, "  %-12s %-7s %-12s %-19s %9llu %9s\n",
                       file.name.c_str(), file.packed ? "packed" : "plain",
                       printable(file.installs_as()).c_str(), when_text(file).c_str(),
-                      static_cast<unsigned long long>(file.size),
-                      static_cast<unsigned long long>(file.installed_size));
+                      static_cast<unsigned long long>(file.size), installed.c_str());
         out << line;
         if (!file.stamp_problem.empty()) {
           out << wrapped("the stored stamp is invalid: " + file.stamp_problem, 4, 6);
@@ -136,7 +138,8 @@ void print_json(const std::vector<DisketteView>& diskettes, std::ostream& out) {
           << ", \"stored_name\": " << (file.packed ? json_string(file.stored_name) : "null")
           << ", \"installs_as\": " << json_string(file.installs_as()) << ", \"installed_date\": "
           << (file.stamp_problem.empty() ? json_string(stamp_text(file.stamp)) : "null")
-          << ", \"size\": " << file.size << ", \"installed_size\": " << file.installed_size
+          << ", \"size\": " << file.size << ", \"installed_size\": "
+          << (file.unreadable ? "null" : std::to_string(file.installed_size))
           << ", \"read_only\": " << (file.read_only ? "true" : "false") << ", \"problem\": "
           << (file.problem.empty() && file.stamp_problem.empty()
                   ? "null"
