@@ -231,16 +231,22 @@ DisketteView view_diskette(const fs::path& medium, unsigned folder_kb) {
     file.installed_size = entry.size;
     const std::optional<PackedHeader> header = reader.header(entry.name);
     if (header && packed_is_packed(&*header)) {
+      // Past a cut the header reads as FFh bytes: neither its name nor its
+      // stamp is the file's own, so the cut is what is told.
+      const std::string cut = header_cut_short(entry.size);
       if (!packed_name_valid(&*header)) {
         view.passed_over.push_back(
-            {entry.name, "a damaged header: it begins as a packed file, but its stored name \"" +
-                             printable(header_name(*header)) + "\" is refused"});
+            {entry.name,
+             cut.empty() ? "a damaged header: it begins as a packed file, but its stored name \"" +
+                               printable(header_name(*header)) + "\" is refused"
+                         : "cut short: it begins as a packed file, but holds " + cut});
         continue;
       }
       file.packed = true;
       file.stored_name = header_name(*header);
       file.stamp = header->stamp;
-      file.stamp_problem = stamp_problem(header->stamp);
+      file.cut_short = cut;
+      file.stamp_problem = cut.empty() ? stamp_problem(header->stamp) : "its header is cut short";
       reader.expand(file);
     }
     if (const std::string lost = reader.unreadable(entry.name); !lost.empty()) {

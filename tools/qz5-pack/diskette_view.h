@@ -23,6 +23,7 @@ struct SeenFile {
   std::string stored_name;    // packed: the name the installer writes
   FileStamp stamp{};          // what the installed file gets
   std::string stamp_problem;  // empty, or why no file can carry the stamp
+  std::string cut_short;      // packed: empty, or how the file ends inside its header
   uint64_t installed_size = 0;  // meaningless when unreadable
   // A sector of it cannot be read: the installer's read fails there, and
   // it does not install whole.

@@ -52,4 +52,10 @@ std::string printable(const std::string& text) {
   return shown;
 }
 
+std::string header_cut_short(uint64_t file_size) {
+  if (file_size >= PACKED_HEADER_SIZE) return "";
+  return std::to_string(file_size) + (file_size == 1 ? " byte" : " bytes") + ", less than the " +
+         std::to_string(PACKED_HEADER_SIZE) + "-byte header of a packed file";
+}
+
 }  // namespace qz5pack

@@ -55,6 +55,9 @@ TEST_F(ListTool, AnImageShowsWhatIsInstalledAndWhatIsPassedOverWithItsSpace) {
   Bytes cut = packed(std::string(3000, 'q') + "the end", "CUT.TXT", "lzw");
   ASSERT_GT(cut.size(), 25u + 10u);
   cut.resize(25 + 10);
+  // Cut inside its stamp, its stored name whole.
+  Bytes cut_header = packed_header("C.TXT", {0, 0, 0, 1, 1, 95});
+  cut_header.resize(22);
   make_image(
       dir_ / "d.img", 360,
       {{"README.TXT", text("read me\r\n"), JUNE_1989, "+r"},
@@ -67,6 +70,7 @@ TEST_F(ListTool, AnImageShowsWhatIsInstalledAndWhatIsPassedOverWithItsSpace) {
        {"SYSTEM.SYS", text("s"), JUNE_1989, "+s"},
        {"SUB/X.TXT", text("x"), JUNE_1989, ""},
        {"MAGIC.BIN", Bytes{0x34, 0x12}, JUNE_1989, ""},
+       {"CUTHEAD.QZ", cut_header, JUNE_1989, ""},
        {"BAD.QZ", packed_header("C:X", {0, 0, 0, 1, 1, 95}), JUNE_1989, ""}});
   const ToolRun run = list({(dir_ / "d.img").string()});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -92,18 +96,18 @@ TEST_F(ListTool, AnImageShowsWhatIsInstalledAndWhatIsPassedOverWithItsSpace) {
       "  HIDDEN.TXT: hidden: the installer's scan skips hidden files\n",
       "  SYSTEM.SYS: a system file: the installer's scan skips system files\n",
       "  SUB: a subdirectory: the installer takes files of the root only\n",
-      "  MAGIC.BIN: a damaged header: it begins as a packed file, but its stored name\n"
-      "    "
-      "\"\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\" "
-      "is\n"
-      "    refused\n",
+      "  MAGIC.BIN: cut short: it begins as a packed file, but holds 2 bytes, less than\n"
+      "    the 25-byte header of a packed file\n",
+      "  CUTHEAD.QZ   packed  C.TXT        invalid                    22         0\n"
+      "    it is cut short: it holds 22 bytes, less than the 25-byte header of a packed\n"
+      "      file, so no stamp of its own\n",
       "  BAD.QZ: a damaged header: it begins as a packed file, but its stored name\n"
       "    \"C:X\" is refused\n",
-      // Eleven root entries, each file and the subdirectory a cluster of 1 KB,
+      // Twelve root entries, each file and the subdirectory a cluster of 1 KB,
       // X.TXT in it one more.
-      "  6 files to install; 12 KB used, 342 KB free\n",
-      "  clusters of 1024 bytes: 12 of 354 used, 342 free\n",
-      "  root entries: 11 of 112 used, 101 free\n",
+      "  7 files to install; 13 KB used, 341 KB free\n",
+      "  clusters of 1024 bytes: 13 of 354 used, 341 free\n",
+      "  root entries: 12 of 112 used, 100 free\n",
   };
   for (const std::string& row : rows) EXPECT_NE(out.find(row), std::string::npos) << row << out;
   EXPECT_EQ(out.find('\xFF'), std::string::npos);

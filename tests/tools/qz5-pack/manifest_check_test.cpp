@@ -27,6 +27,9 @@ class ManifestCheck : public ::testing::Test {
     }
     write_file(dir_ / "STAMP.QZ", Bytes{0x34, 0x12, 'S', '.', 'T', 'X', 'T', 0, 0, 0, 0,  0, 0,
                                         0,    0,    0,   0,   0,   0,   0,   0, 0, 2, 30, 95});
+    // Cut after its stored name, inside its stamp.
+    write_file(dir_ / "CUT.QZ", Bytes{0x34, 0x12, 'C', '.', 'T', 'X', 'T', 0, 0, 0, 0, 0, 0, 0, 0,
+                                      0, 0, 0, 0, 0, 0, 2});
     write_file(dir_ / "HUGE.BIN", std::string("x"));
     fs::resize_file(dir_ / "HUGE.BIN", uint64_t{1} << 32);  // sparse
     fs::create_directory(dir_ / "docs");
@@ -90,6 +93,11 @@ TEST_F(ManifestCheck, RefusesFaultyLinesNamingTheLine) {
        "list.txt:2: " + (dir_ / "MAGIC.BIN").string() +
            " begins with the bytes 34 12, so the installer takes it for a packed file, and it "
            "is not one: it would not be installed. Pack the file: list it as packed"},
+      {"1 plain CUT.QZ\n",
+       "list.txt:1: " + (dir_ / "CUT.QZ").string() +
+           " begins with the bytes 34 12, so the installer takes it for a packed file, and it "
+           "holds 22 bytes, less than the 25-byte header of a packed file: it would not install "
+           "as it is"},
       {"1 plain rle.QZ\n", "list.txt:1: " + (dir_ / "rle.QZ").string() +
                                " is a packed file that the installer expands wrong"},
       {"1 plain rle.QZ\n", "Repack it with --method lzw, or list the original as packed"},

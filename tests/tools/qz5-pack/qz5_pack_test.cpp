@@ -416,15 +416,12 @@ TEST_F(PackTool, InfoEscapesStoredNamesAndNamesImpossibleStampsAsInvalid) {
   const Result r = qz5_pack({"info", (temp / "MAGIC.BIN").string(), (temp / "ODD.QZ").string(),
                              (temp / "FEB.QZ").string()});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.output.find("MAGIC.BIN: packed, name "
-                          "\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\"
-                          "xFF\\xFF\\xFF (refused: "),
+  // Past the cut its header reads as FFh bytes: no name nor stamp of its own.
+  EXPECT_NE(r.output.find("MAGIC.BIN: packed, cut short: 2 bytes, less than the 25-byte header "
+                          "of a packed file\n"),
             std::string::npos)
       << r.output;
-  EXPECT_NE(r.output.find(", stamp invalid (no year DOS keeps: year 2255, month 255, day 255, "
-                          "255:255:255), 2 bytes\n"),
-            std::string::npos)
-      << r.output;
+  EXPECT_EQ(r.output.find("2255"), std::string::npos) << r.output;
   EXPECT_NE(
       r.output.find("ODD.QZ: packed, name A\\x1B[2J (refused: the name is not a DOS 8.3 name), "
                     "stamp 2107-12-31 23:59:58, 25 bytes"),

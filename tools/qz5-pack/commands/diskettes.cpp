@@ -279,6 +279,11 @@ void check_as_installed(const DisketteView& view, const std::vector<const Manife
                               installed.problem +
                               ". Repack it with --method lzw, or list the original as packed");
     }
+    if (!file->packed && installed.packed && !installed.cut_short.empty()) {
+      context.fail(*file, source + " begins with the bytes 34 12, so the installer takes it for a "
+                                   "packed file, and it holds " + installed.cut_short +
+                              ": it would not install as it is. Pack the file: list it as packed");
+    }
     if (!file->packed && installed.packed && !installed.stamp_problem.empty()) {
       context.fail(*file, source + " is a packed file whose stored stamp is invalid (" +
                               installed.stamp_problem + "): repack it with --stamp");

@@ -22,6 +22,7 @@ struct FileInfo {
   bool packed = false;
   uint64_t size = 0;
   std::string name;
+  std::string cut_short;  // the file ends inside its header: no name nor stamp to tell
   std::string name_refusal;
   FileStamp stamp{};
   std::string stamp_problem;
@@ -47,6 +48,8 @@ FileInfo look_at(const fs::path& file) {
     }
     seen.packed = packed_is_packed(&header);
     if (!seen.packed) return seen;
+    seen.cut_short = header_cut_short(seen.size);
+    if (!seen.cut_short.empty()) return seen;
     seen.name = header_name(header);
     seen.name_refusal = name_refusal(seen.name);
     seen.stamp = header.stamp;
@@ -61,6 +64,10 @@ void print_line(const FileInfo& seen, std::ostream& out) {
   out << seen.path << ": ";
   if (!seen.packed) {
     out << "not packed, " << seen.size << " bytes\n";
+    return;
+  }
+  if (!seen.cut_short.empty()) {
+    out << "packed, cut short: " << seen.cut_short << '\n';
     return;
   }
   out << "packed, name " << printable(seen.name);
@@ -78,7 +85,9 @@ void print_json(const FileInfo& seen, std::ostream& out) {
     return;
   }
   out << ", \"kind\": \"" << (seen.packed ? "packed" : "plain") << "\", \"size\": " << seen.size;
-  if (seen.packed) {
+  if (seen.packed && !seen.cut_short.empty()) {
+    out << ", \"cut_short\": " << json_string(seen.cut_short);
+  } else if (seen.packed) {
     out << ", \"stored_name\": " << json_string(seen.name)
         << ", \"name_refused\": " << json_string_or_null(seen.name_refusal)
         << ", \"stamp\": "

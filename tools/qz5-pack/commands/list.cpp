@@ -95,7 +95,10 @@ void print_table(const std::vector<DisketteView>& diskettes, std::ostream& out) 
                       printable(file.installs_as()).c_str(), when_text(file).c_str(),
                       static_cast<unsigned long long>(file.size), installed.c_str());
         out << line;
-        if (!file.stamp_problem.empty()) {
+        if (!file.cut_short.empty()) {
+          out << wrapped("it is cut short: it holds " + file.cut_short + ", so no stamp of its own",
+                         4, 6);
+        } else if (!file.stamp_problem.empty()) {
           out << wrapped("the stored stamp is invalid: " + file.stamp_problem, 4, 6);
         }
         if (!file.problem.empty()) out << wrapped(file.problem, 4, 6);
@@ -143,9 +146,9 @@ void print_json(const std::vector<DisketteView>& diskettes, std::ostream& out) {
           << ", \"read_only\": " << (file.read_only ? "true" : "false") << ", \"problem\": "
           << (file.problem.empty() && file.stamp_problem.empty()
                   ? "null"
-                  : json_string(file.stamp_problem.empty()
-                                    ? file.problem
-                                    : "invalid stamp: " + file.stamp_problem))
+                  : json_string(!file.cut_short.empty() ? "cut short: " + file.cut_short
+                                : file.stamp_problem.empty() ? file.problem
+                                                             : "invalid stamp: " + file.stamp_problem))
           << "}";
     }
     out << (view.files.empty() ? "" : "\n   ") << "],\n   \"passed_over\": [";
