@@ -275,15 +275,20 @@ std::vector<fs::path> diskettes_in(const fs::path& path) {
   std::error_code error;
   if (!fs::is_directory(path, error)) return {path};
   std::vector<fs::path> found;
-  for (const char* suffix : {".img", ""}) {
-    for (unsigned number = 1;; ++number) {
-      const fs::path candidate = path / ("disk" + std::to_string(number) + suffix);
-      if (!fs::exists(candidate, error)) break;
-      found.push_back(candidate);
+  for (unsigned number = 1;; ++number) {
+    const std::string stem = "disk" + std::to_string(number);
+    std::optional<fs::path> diskette;
+    for (const char* suffix : {".img", ".imd", ""}) {
+      if (fs::exists(path / (stem + suffix), error)) {
+        diskette = path / (stem + suffix);
+        break;
+      }
     }
-    if (!found.empty()) return found;
+    if (!diskette) break;
+    found.push_back(*diskette);
   }
-  return {path};
+  if (found.empty()) return {path};
+  return found;
 }
 
 }  // namespace qz5pack

@@ -51,9 +51,10 @@ struct DisketteView {
 // would take, or a path that is neither.
 DisketteView view_diskette(const std::filesystem::path& medium, unsigned folder_kb);
 
-// The diskettes of a path for `list`: a folder with disk1.img, disk2.img, ...
-// or disk1/, disk2/, ... (a set's output; the images are what ships), else
-// the path itself.
+// The diskettes of a path for `list`: of a folder with disk1, disk2, ...
+// (a set's output), each diskette as its raw image diskN.img, else its
+// ImageDisk copy diskN.imd, else its folder diskN (the images are what
+// ships); else the path itself.
 std::vector<std::filesystem::path> diskettes_in(const std::filesystem::path& path);
 
 }  // namespace qz5pack

@@ -166,6 +166,12 @@ TEST_F(ArchivalDiskettes, VerifyTakesEachDisketteInTheFormTheSetHoldsIt) {
     EXPECT_EQ(verified.out.rfind(from + " into C:\\QZ5", 0), 0u) << verified.out;
     EXPECT_NE(verified.out.find("all as the manifest asks: 3 files"), std::string::npos)
         << verified.out;
+    // list of the set shows the same diskettes.
+    const ToolRun listed = run_pack({"list", out_.string()});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out.rfind((out_ / c.kept[0]).string() + ": ", 0), 0u) << listed.out;
+    EXPECT_NE(listed.out.find("\n" + (out_ / c.kept[1]).string() + ": "), std::string::npos)
+        << listed.out;
   }
 }
 
