@@ -22,11 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Bytes file_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void write_bytes(const fs::path& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -86,7 +81,7 @@ using Maker = std::function<void(const fs::path& raw, unsigned kb, const fs::pat
 Maker writer(Bytes (*write)(const Bytes&, const ArchivalLayout&, const ArchivalOptions&),
              unsigned interleave) {
   return [write, interleave](const fs::path& raw, unsigned kb, const fs::path& out) {
-    write_bytes(out, write(file_bytes(raw), layout_of_kb(kb), {interleave, {}, {}}));
+    write_bytes(out, write(read_file(raw), layout_of_kb(kb), {interleave, {}, {}}));
   };
 }
 
@@ -128,13 +123,13 @@ TEST(ArchivalImage, EveryFormatAndLayoutReadsAsItsRawImage) {
                    " KB");
       const fs::path archive = dir / "diskette.arc";  // the name tells nothing
       row.make(raw, kb, archive);
-      const Bytes before = file_bytes(archive);
+      const Bytes before = read_file(archive);
       const auto format = emu::archival_format(archive);
       ASSERT_TRUE(format.has_value());
       EXPECT_STREQ(emu::format_name(*format), row.format);
 
       const emu::DisketteSectors sectors = emu::read_archival_image(archive, *format);
-      EXPECT_EQ(sectors.bytes, file_bytes(raw));
+      EXPECT_EQ(sectors.bytes, read_file(raw));
       EXPECT_EQ(std::count(sectors.unreadable.begin(), sectors.unreadable.end(), true), 0);
 
       emu::Machine machine(drive_a(archive));
@@ -143,7 +138,7 @@ TEST(ArchivalImage, EveryFormatAndLayoutReadsAsItsRawImage) {
         std::replace(dos.begin(), dos.end(), '/', '\\');
         EXPECT_EQ(read_through_dos(machine, dos.c_str()), std::pair(file.bytes, uint16_t{0}));
       }
-      EXPECT_EQ(file_bytes(archive), before);  // never written
+      EXPECT_EQ(read_file(archive), before);  // never written
     }
   }
 }
@@ -157,7 +152,7 @@ class BadSectors : public ::testing::Test {
                {{"MARKED.DAT", noise(4 * 512, 2), {}, ""},
                 {"GONE.DAT", noise(700, 3), {}, ""},
                 {"WHOLE.TXT", noise(1500, 4), {}, ""}});
-    raw_bytes_ = file_bytes(raw_);
+    raw_bytes_ = read_file(raw_);
     marked_ = first_sector_of(raw_bytes_, "MARKED  DAT") + 2;
     gone_ = first_sector_of(raw_bytes_, "GONE    DAT");
   }
@@ -176,7 +171,7 @@ class BadSectors : public ::testing::Test {
 TEST_F(BadSectors, ReadsThatReachThemFailAndTheRestOfTheDisketteReads) {
   for (auto format : {image_disk_file, tele_disk_file}) {
     const fs::path image = write(format, {1, {marked_}, {gone_}});
-    SCOPED_TRACE(file_bytes(image)[0] == 'I' ? "ImageDisk" : "TeleDisk");
+    SCOPED_TRACE(read_file(image)[0] == 'I' ? "ImageDisk" : "TeleDisk");
     emu::Machine machine(drive_a(image));
     const Bytes marked(raw_bytes_.begin() + (marked_ - 2) * 512,
                        raw_bytes_.begin() + (marked_ - 2) * 512 + 4 * 512);
@@ -236,12 +231,12 @@ TEST(ArchivalImage, DamagedFilesAreRefusedInOneLineNamingFormatAndFault) {
   TempDir dir;
   const fs::path raw = dir / "raw.img";
   make_image(raw, 720, kFiles);
-  const Bytes raw_bytes = file_bytes(raw);
+  const Bytes raw_bytes = read_file(raw);
   const Bytes imd = image_disk_file(raw_bytes, layout_of_kb(720));
   const Bytes td0 = tele_disk_file(raw_bytes, layout_of_kb(720));
   auto made_by = [&](const std::string& type) {
     converter(type)(raw, 720, dir / "converted");
-    return file_bytes(dir / "converted");
+    return read_file(dir / "converted");
   };
   const Bytes cqm = made_by("copyqm"), cfi = made_by("cfi");
   auto cut = [](Bytes bytes, size_t keep) {
@@ -301,7 +296,7 @@ TEST(DisketteDrive, ReadsEverySectorOfWhatItHolds) {
   const emu::DisketteSectors sectors = emu::read_diskette_drive(raw);
   EXPECT_EQ(std::tie(sectors.cylinders, sectors.heads, sectors.per_track),
             std::tuple(80u, 2u, 15u));
-  EXPECT_EQ(sectors.bytes, file_bytes(raw));
+  EXPECT_EQ(sectors.bytes, read_file(raw));
   const auto medium = emu::medium_of_sectors(sectors, raw);
   ASSERT_NE(medium->file_bytes("NOISE.BIN"), nullptr);
   EXPECT_EQ(*medium->file_bytes("NOISE.BIN"), noise(9000, 1));

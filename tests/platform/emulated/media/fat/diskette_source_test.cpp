@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 
 #include "archival_writer.h"
 #include "image_support.h"
@@ -16,11 +15,6 @@ namespace qz5test {
 namespace {
 
 namespace fs = std::filesystem;
-
-Bytes file_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> names_found(emu::Machine& machine) {
   uint8_t area[43] = {};
@@ -57,12 +51,12 @@ TEST(DisketteSource, AScanAfterTheFileIsReplacedReadsTheNewDiskette) {
   EXPECT_EQ(first.rfind("1 entries, read at ", 0), 0u) << first;
 
   // An archival image now, and then one that cannot be read, then none.
-  write_bytes_to(dir / "two.imd", image_disk_file(file_bytes(dir / "two.img"), layout_of_kb(1440)));
+  write_bytes_to(dir / "two.imd", image_disk_file(read_file(dir / "two.img"), layout_of_kb(1440)));
   replace(drive, dir / "two.imd");
   EXPECT_EQ(names_found(machine), (std::vector<std::string>{"TOO.TXT", "TWO.TXT"}));
   EXPECT_EQ(machine.files.drive_contents('A').rfind("2 entries, read at ", 0), 0u);
 
-  Bytes cut = file_bytes(dir / "two.imd");
+  Bytes cut = read_file(dir / "two.imd");
   cut.resize(cut.size() / 2);
   write_bytes_to(dir / "cut.imd", cut);
   replace(drive, dir / "cut.imd");
@@ -78,7 +72,7 @@ TEST(DisketteSource, AScanAfterTheFileIsReplacedReadsTheNewDiskette) {
 
   replace(drive, dir / "one.img");
   EXPECT_EQ(names_found(machine), std::vector<std::string>{"ONE.TXT"});
-  EXPECT_EQ(file_bytes(dir / "two.imd").size() / 2, cut.size());  // sources never written
+  EXPECT_EQ(read_file(dir / "two.imd").size() / 2, cut.size());  // sources never written
 }
 
 // Replaces the drive's file with diskette 2 at the installer's prompt for
@@ -112,7 +106,7 @@ TEST(DisketteSource, TheInstallerTakesTheSecondDisketteFromTheSamePath) {
   ArchivalOptions options;
   options.bad = {21};
   write_bytes_to(dir / "two.imd",
-                 image_disk_file(file_bytes(dir / "two.img"), layout_of_kb(720), options));
+                 image_disk_file(read_file(dir / "two.img"), layout_of_kb(720), options));
   const fs::path drive = dir / "drive";
   fs::copy_file(dir / "one.img", drive);
 
@@ -133,10 +127,10 @@ TEST(DisketteSource, TheInstallerTakesTheSecondDisketteFromTheSamePath) {
   session.run(run);
 
   EXPECT_TRUE(change.changed());
-  EXPECT_EQ(file_bytes(c / "QZ5" / "ONE.TXT"), Bytes(700, '1'));
-  EXPECT_EQ(file_bytes(c / "QZ5" / "WHOLE.TXT"), whole);  // what can be read is installed
+  EXPECT_EQ(read_file(c / "QZ5" / "ONE.TXT"), Bytes(700, '1'));
+  EXPECT_EQ(read_file(c / "QZ5" / "WHOLE.TXT"), whole);  // what can be read is installed
   EXPECT_FALSE(fs::exists(c / "QZ5" / "MARKED.TXT"));  // its header read failed
-  EXPECT_EQ(file_bytes(dir / "two.imd").size(), fs::file_size(drive));
+  EXPECT_EQ(read_file(dir / "two.imd").size(), fs::file_size(drive));
 }
 
 }  // namespace
