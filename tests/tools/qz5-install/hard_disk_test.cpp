@@ -209,13 +209,7 @@ ToolRun run_install_limited(const std::vector<std::string>& args, rlim_t file_si
     const rlimit limit{file_size_limit, file_size_limit};
     setrlimit(RLIMIT_FSIZE, &limit);
     signal(SIGXFSZ, SIG_DFL);  // qz5-install turns it off itself: the write fails with EFBIG
-    std::vector<std::string> argv = {QZ5_INSTALL};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& arg : argv) pointers.push_back(arg.data());
-    pointers.push_back(nullptr);
-    execv(pointers[0], pointers.data());
-    _exit(127);
+    exec_installer(args);
   }
   int status = 0;
   waitpid(child, &status, 0);

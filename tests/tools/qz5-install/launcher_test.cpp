@@ -105,13 +105,7 @@ pid_t start_headless(const std::vector<std::string>& args, const fs::path& err) 
   if (child == 0) {
     const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(fd, 2);
-    std::vector<std::string> argv = {QZ5_INSTALL};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& arg : argv) pointers.push_back(arg.data());
-    pointers.push_back(nullptr);
-    execv(pointers[0], pointers.data());
-    _exit(127);
+    exec_installer(args);
   }
   return child;
 }

@@ -11,18 +11,25 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qz5test {
+
+// In a child process: becomes qz5-install with these arguments.
+[[noreturn]] inline void exec_installer(std::vector<std::string> args) {
+  args.insert(args.begin(), QZ5_INSTALL);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
 
 // qz5-install started on the terminal, with its arguments.
 class WaitingInstaller {
  public:
   explicit WaitingInstaller(std::vector<std::string> args) {
-    args.insert(args.begin(), QZ5_INSTALL);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
     winsize size{};
     size.ws_row = 26;
     size.ws_col = 80;
@@ -31,8 +38,7 @@ class WaitingInstaller {
       setenv("TERM", "xterm", 1);
       const rlimit no_core{0, 0};
       setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT would leave one
-      execv(argv[0], argv.data());
-      _exit(127);
+      exec_installer(std::move(args));
     }
   }
   ~WaitingInstaller() {

@@ -33,20 +33,6 @@ std::string quote(const std::string& text) {
   return quoted + "'";
 }
 
-Result qz5_pack(const std::vector<std::string>& args) {
-  std::string command = quote(QZ5_PACK_PATH);
-  for (const std::string& arg : args) command += " " + quote(arg);
-  command += " 2>&1";
-  Result result{-1, ""};
-  FILE* pipe = popen(command.c_str(), "r");
-  std::array<char, 4096> chunk;
-  while (size_t n = fread(chunk.data(), 1, chunk.size(), pipe))
-    result.output.append(chunk.data(), n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
 // qz5-pack with the arguments and then the shell's redirections as given;
 // what reaches the pipe (standard output, unless redirected).
 Result qz5_pack_redirected(const std::vector<std::string>& args, const std::string& redirections) {
@@ -62,6 +48,8 @@ Result qz5_pack_redirected(const std::vector<std::string>& args, const std::stri
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
+
+Result qz5_pack(const std::vector<std::string>& args) { return qz5_pack_redirected(args, "2>&1"); }
 
 // The same, with a terminal for its standard output and error, as when a
 // user runs it at one.
