@@ -11,6 +11,7 @@
 
 #include "bios/bios_keys.h"
 #include "dosfile/mem_block.h"
+#include "hardware/processor_library.h"
 #include "media/memory_medium.h"
 #include "platform/pc.h"
 #include "support/temp_dir.h"
@@ -248,4 +249,13 @@ TEST(InstallSessionMedia, AreReadiedOnceAndCommittedAtANormalEndAndBeforeAChain)
   EXPECT_EQ(committed_at_chain, 1);
   EXPECT_EQ(disk->committed, 2);  // and at the end: a commit with nothing new does nothing
   EXPECT_EQ(disk->readied, 1);
+}
+
+// The built-in installer runs on the BIOS and DOS services alone: the
+// processor's library, slow to load, stays out of a run that starts no
+// program.
+TEST_F(InstallSessionTest, LoadsNoProcessorLibraryForTheBuiltInInstaller) {
+  const emu::InstallEnd end = cancelled({"INSTALL"});
+  EXPECT_EQ(end.how, How::returned);
+  EXPECT_FALSE(emu::processor_library_loaded());
 }
