@@ -34,6 +34,8 @@ class FileReplacement {
   // The copy by a path that the programs this process starts can open
   // (they inherit its descriptor).
   const std::string& path() const { return path_; }
+  // The copy, open for reading and writing.
+  int fd() const { return fd_; }
   // Writes the copy to the disk and renames it over the file, then writes
   // the directory. last_check, run just before the rename, may still
   // refuse it by giving why. Throws ReplacementError; the file is then

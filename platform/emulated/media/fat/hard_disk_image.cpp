@@ -277,7 +277,6 @@ std::shared_ptr<HardDiskImage> HardDiskImage::read_locked(const fs::path& absolu
   struct stat info {};
   if (fstat(lock.fd, &info) != 0) throw refuse("cannot be read: " + host_error_text(errno));
   remove_left_copies(file);
-  remove_left_staging();
   auto found = find_hard_disk_layout(file);
   if (const std::string* problem = std::get_if<std::string>(&found)) throw refuse(*problem);
   const HardDiskLayout layout = std::get<HardDiskLayout>(found);
@@ -419,9 +418,8 @@ void HardDiskImage::commit() {
   }
   try {
     FileReplacement copy(file_);
-    std::string target = copy.path();
-    if (layout_.offset != 0) target += "@@" + std::to_string(layout_.offset);
-    put_changes(target, changes_, *this);
+    put_changes(copy.fd(), layout_, changes_, *this);
+    if (during_write_back_) during_write_back_();
     copy.commit([this] { return last_check(); });
   } catch (const ReplacementError& error) {
     throw refuse(error.what());

@@ -3,7 +3,7 @@
 // boot record. Its files are read into memory when the drive is set up and
 // DOS works on them there, within the image's free space; commit()
 // puts the changes into the image at the end, all at once, through a new
-// copy of the image that replaces it (mtools does the FAT work). Until
+// copy of the image that replaces it (our own FAT writer changes the copy). Until
 // then the image file is never written: a run that dies leaves it as it
 // was.
 #pragma once
@@ -14,6 +14,7 @@
 #include <ctime>
 #include <map>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <set>
@@ -64,6 +65,10 @@ class HardDiskImage : public MemoryMedium {
   // it abandons the copy, so the image is then always as it was. Throws
   // ImageWriteError.
   void commit() override;
+  // Run by commit() once the changes are in the new copy and before the
+  // last check: where a test does what another program or a signal would
+  // do during the write-back.
+  void during_write_back(std::function<void()> action) { during_write_back_ = std::move(action); }
 
  private:
   HardDiskImage(const std::filesystem::path& origin, const std::filesystem::path& file,
@@ -123,6 +128,7 @@ class HardDiskImage : public MemoryMedium {
     bool operator==(const Stamp& other) const;
   } stamp_;
   ImageChanges changes_;
+  std::function<void()> during_write_back_;
 
   friend class ImageFile;
 };

@@ -1,14 +1,12 @@
-// The mtools side of a hard-disk image's write-back: the run's changes,
-// kept in memory, put into a FAT volume file. New directories and changed
-// files are staged on the host as a tree with their dates and go in with
-// one recursive copy; files that keep a long name go in by it; attributes
-// are set last, one call for each combination.
+// A hard-disk image's write-back: the run's changes, kept in memory, put
+// into a new copy of the image by our own FAT writer (fat_writer.h), so
+// that no file is staged on the host and no other program is run.
 #pragma once
 
 #include <set>
-#include <string>
 #include <vector>
 
+#include "media/fat/hard_disk_layout.h"
 #include "media/memory_medium.h"
 
 namespace emu {
@@ -24,12 +22,11 @@ struct ImageChanges {
   void clear() { *this = {}; }
 };
 
-// Puts the changes into the volume that target names for mtools ("FILE",
-// or "FILE@@OFFSET" for a partition), with the bytes, dates and attributes
-// that files keeps for them. Throws ImageWriteError.
-void put_changes(const std::string& target, const ImageChanges& changes, MemoryMedium& files);
-
-// Removes the staging folders of write-backs whose process was killed.
-void remove_left_staging();
+// Puts the changes into the volume of the image copy open on fd, with the
+// bytes, dates and attributes that files keeps for them: the directories
+// made, then the files written, then the attributes set. Throws
+// ImageWriteError.
+void put_changes(int fd, const HardDiskLayout& layout, const ImageChanges& changes,
+                 MemoryMedium& files);
 
 }  // namespace emu

@@ -317,28 +317,21 @@ TEST(HardDiskImage, AnImageHeldByARunIsRefusedToASecond) {
 TEST(HardDiskImage, WhatChangesUnderTheWriteBackIsNeitherLostNorWrittenOver) {
   TempDir dir;
   const fs::path image = dir / "hd.img";
-  fs::create_directory(dir / "bin");
-  const std::string old_path = getenv("PATH");
-  // An mcopy that does the other side's part while the copy is written.
-  auto mcopy_doing = [&](const std::string& action) {
-    write_file(dir / "bin" / "mcopy",
-               "#!/bin/sh\n" + action + "\nPATH='" + old_path + "' exec mcopy \"$@\"\n");
-    fs::permissions(dir / "bin" / "mcopy", fs::perms::owner_all);
-  };
   static volatile sig_atomic_t told = 0;
   struct sigaction quiet {}, old {};
   quiet.sa_handler = [](int) { told = 1; };
   sigaction(SIGTERM, &quiet, &old);
   struct Case {
-    std::string during;                     // what mcopy does first
-    std::function<void()> before;           // what is done before the write-back
+    std::function<void()> during;  // what happens while the copy is written
+    std::function<void()> before;  // what is done before the write-back
     std::string says;
   };
   const std::vector<Case> cases = {
-      {"printf X 1<>\"" + image.string() + "\"", {}, "another program changed it while"},
-      {"kill -TERM $PPID", {}, "the run was told to end during the write-back"},
-      {"", [&] { fs::create_hard_link(image, dir / "link.img"); }, "it was given 2 hard links"},
-      {"", [&] { fs::permissions(image, fs::perms::owner_read); }, "it was made read-only"},
+      {[&] { tool({"sh", "-c", "printf X 1<>\"$0\"", image.string()}); }, {},
+       "another program changed it while"},
+      {[] { kill(getpid(), SIGTERM); }, {}, "the run was told to end during the write-back"},
+      {{}, [&] { fs::create_hard_link(image, dir / "link.img"); }, "it was given 2 hard links"},
+      {{}, [&] { fs::permissions(image, fs::perms::owner_read); }, "it was made read-only"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
@@ -350,20 +343,18 @@ TEST(HardDiskImage, WhatChangesUnderTheWriteBackIsNeitherLostNorWrittenOver) {
     uint16_t moved = 0;
     ASSERT_EQ(pc.write_file("C:\\MINE.TXT", Bytes(10, 'm'), &moved), 0);
     if (c.before) c.before();
-    mcopy_doing(c.during);
-    setenv("PATH", ((dir / "bin").string() + ":" + old_path).c_str(), 1);
+    if (c.during) pc.image->during_write_back(c.during);
     std::string error;
     try {
       pc.image->commit();
     } catch (const emu::ImageWriteError& refused) {
       error = refused.what();
     }
-    setenv("PATH", old_path.c_str(), 1);
     EXPECT_NE(error.find(image.string() + ": " + c.says), std::string::npos) << error;
     EXPECT_NE(error.find("; the image is left as it was"), std::string::npos) << error;
     const std::string listing = tool({"mdir", "-b", "-i", image.string(), "::/"});
     EXPECT_EQ(listing.find("MINE.TXT"), std::string::npos) << listing;
-    if (c.during.rfind("printf", 0) == 0) {
+    if (c.says.rfind("another", 0) == 0) {
       EXPECT_EQ(read_file(image).front(), 'X');  // their byte is kept
     }
   }
@@ -371,39 +362,21 @@ TEST(HardDiskImage, WhatChangesUnderTheWriteBackIsNeitherLostNorWrittenOver) {
   sigaction(SIGTERM, &old, nullptr);
 }
 
-// Leftovers of write-backs that were killed: copies beside the image and
-// staging folders, named by their process, are removed at the next load
-// once that process has ended; a running one's are kept.
+// Copies beside the image left by write-backs that were killed, named by
+// their process, are removed at the next load once that process has
+// ended; a running one's are kept.
 TEST(HardDiskImage, WhatAKilledWriteBackLeftIsRemovedByTheNextRun) {
   TempDir dir;
   const fs::path image = dir / "hd.img";
   make_disk(image, 2048, "12", {}, dir.path());
-  fs::create_directory(dir / "tmp");
   const std::string self = std::to_string(getpid());
   const std::vector<std::pair<fs::path, bool>> left = {
       {dir / ".hd.img.qz5-new-2147483647-a1B2c3", false},
       {dir / (".hd.img.qz5-new-" + self + "-a1B2c3"), true},
-      {dir / "tmp" / "qz5-hd-write-2147483647-Zz9Yy8", false},
-      {dir / "tmp" / ("qz5-hd-write-" + self + "-Zz9Yy8"), true},
-      {dir / "tmp" / "qz5-hd-write-x-Zz9Yy8", true},  // not such a folder's name
+      {dir / ".hd.img.qz5-new-x-a1B2c3", true},  // not such a copy's name
   };
-  for (const auto& [path, kept] : left) {
-    if (path.parent_path() == dir / "tmp") {
-      fs::create_directory(path);
-      write_file(path / "FILE.TXT", Bytes(3, 'f'));
-    } else {
-      write_file(path, Bytes(10, 'd'));
-    }
-  }
-  const char* old_tmp = getenv("TMPDIR");
-  const std::string restore = old_tmp != nullptr ? old_tmp : "";
-  setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+  for (const auto& [path, kept] : left) write_file(path, Bytes(10, 'd'));
   emu::HardDiskImage::load(image);
-  if (old_tmp != nullptr) {
-    setenv("TMPDIR", restore.c_str(), 1);
-  } else {
-    unsetenv("TMPDIR");
-  }
   for (const auto& [path, kept] : left) EXPECT_EQ(fs::exists(path), kept) << path;
 }
 
