@@ -17,10 +17,16 @@ class MachineObserver {
  public:
   virtual ~MachineObserver() = default;
 
-  // The program asks for a key and the BIOS buffer is empty; wait tells a
-  // wait (16h/00h) from a test (16h/01h). The observer may push keys, and
-  // returns true when it did or will; false means none can come.
+  // The program asks for a key and finds none new; wait tells a wait
+  // (16h/00h) from a test (16h/01h, the keyboard port), which must not
+  // block. The observer may push keys, and returns true when it did or
+  // will; false means none can come.
   virtual bool supply_keys(BiosKeyboard& /*keyboard*/, bool /*wait*/) { return false; }
+  // The program polls for a key and has found none for a while: the
+  // observer may block up to timeout_ms for one, pushing what comes as
+  // supply_keys does. Returns true when it waited so; false when it cannot
+  // wait, and the keyboard sleeps the time away itself.
+  virtual bool wait_for_keys(BiosKeyboard& /*keyboard*/, int /*timeout_ms*/) { return false; }
   // The program starts to wait for a key with the buffer empty: on a
   // 16h/00h, and on the first of a run of empty 16h/01h tests.
   virtual void key_wait() {}
@@ -45,6 +51,12 @@ class Observers {
   bool supply_keys(BiosKeyboard& keyboard, bool wait) {
     for (MachineObserver* o : list_) {
       if (o->supply_keys(keyboard, wait)) return true;
+    }
+    return false;
+  }
+  bool wait_for_keys(BiosKeyboard& keyboard, int timeout_ms) {
+    for (MachineObserver* o : list_) {
+      if (o->wait_for_keys(keyboard, timeout_ms)) return true;
     }
     return false;
   }
