@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "bios/bios_keyboard.h"
+
 namespace emu {
 
 namespace {
@@ -53,6 +55,7 @@ constexpr std::pair<std::string_view, uint16_t> kNamedKeys[] = {
     {"Ctrl-O", 0x180F},
     {"Ctrl-T", 0x1414},
     {"Ctrl-U", 0x1615},
+    {"Ctrl-Break", BiosKeyboard::CTRL_BREAK},
 };
 
 }  // namespace

@@ -27,7 +27,8 @@ struct Unsupported : CpuFault {
 
 }  // namespace
 
-ProgramRun::ProgramRun(Machine& machine) : machine_(machine), cpu_(machine, *this) {
+ProgramRun::ProgramRun(Machine& machine)
+    : machine_(machine), cpu_(machine, *this), keyboard_port_(machine.keyboard) {
   // The BIOS's own words that programs read: the memory size in KB, no
   // keyboard shift keys down.
   const uint16_t kb = static_cast<uint16_t>(machine.dos_memory.top() / 64);
@@ -274,7 +275,9 @@ void ProgramRun::update_ticks() {
   const double fraction =
       std::chrono::duration<double>(now - std::chrono::system_clock::from_time_t(seconds)).count();
   const double since_midnight = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + fraction;
-  const auto ticks = static_cast<uint32_t>(since_midnight * 1193182.0 / 65536.0);
+  const double exact = since_midnight * 1193182.0 / 65536.0;
+  const auto ticks = static_cast<uint32_t>(exact);
+  tick_phase_ = exact - ticks;
   far_write16(BiosVideo::BIOS_DATA, 0x6C, static_cast<uint16_t>(ticks));
   far_write16(BiosVideo::BIOS_DATA, 0x6E, static_cast<uint16_t>(ticks >> 16));
 }
@@ -287,16 +290,46 @@ void ProgramRun::watch_ticks() {
 // A timer tick between two instructions: the timer's handlers run as the
 // hardware interrupt would call them, when the program allows interrupts.
 void ProgramRun::tick() {
+  if (const uint8_t vector = timer_due()) cpu_.dispatch(vector);
+}
+
+uint8_t ProgramRun::timer_due() {
   update_ticks();
   const uint32_t now = far_read16(BiosVideo::BIOS_DATA, 0x6C) |
                        (static_cast<uint32_t>(far_read16(BiosVideo::BIOS_DATA, 0x6E)) << 16);
-  if (now == last_tick_ || (cpu_.get(Reg::flags) & CPU_FLAG_INTERRUPT) == 0) return;
+  if (now == last_tick_ || (cpu_.get(Reg::flags) & CPU_FLAG_INTERRUPT) == 0) return 0;
   last_tick_ = now;
-  if (!cpu_.vector_is_ours(0x08)) {
-    cpu_.dispatch(0x08);
-  } else if (!cpu_.vector_is_ours(0x1C)) {
-    cpu_.dispatch(0x1C);
+  if (!cpu_.vector_is_ours(0x08)) return 0x08;
+  if (!cpu_.vector_is_ours(0x1C)) return 0x1C;
+  return 0;
+}
+
+// The sleep lasts to the next tick, so the tick count and the timer's
+// handlers go on as if the program had spun all the while. Within a call
+// the handler due is taken as the call returns; after a port read the
+// processor's own slicing brings it.
+void ProgramRun::polled_empty() {
+  if (++empty_polls_ < POLLS_BEFORE_SLEEP) return;
+  update_ticks();
+  constexpr double kTickMs = 65536.0 * 1000.0 / 1193182.0;
+  machine_.keyboard.idle(static_cast<int>((1.0 - tick_phase_) * kTickMs) + 1);
+  if (!in_call_) return;
+  if (const uint8_t vector = timer_due()) cpu_.raise(vector);
+}
+
+bool ProgramRun::port_in(uint16_t port, uint8_t* value) {
+  if (port == KeyboardPort::DATA) {
+    bool fresh = false;
+    *value = keyboard_port_.read_data(&fresh);
+    if (!fresh) polled_empty();
+    return true;
   }
+  if (port == KeyboardPort::STATUS) {
+    *value = keyboard_port_.read_status();
+    if ((*value & KeyboardPort::OUTPUT_FULL) == 0) polled_empty();
+    return true;
+  }
+  return false;
 }
 
 void ProgramRun::unsupported(uint8_t vector, uint8_t function) {
@@ -338,6 +371,22 @@ constexpr CallName kUntraced[] = {
     {0x21, 0x62, "prefix segment"},
 };
 
+// The calls a program makes between its tests for a key while it waits
+// for one: reading the clock or the shift keys does not end the wait.
+bool keeps_polling(uint8_t vector, uint8_t function, uint8_t dl) {
+  switch (vector) {
+    case 0x16:
+      return function == 0x01 || function == 0x11 || function == 0x02 || function == 0x12;
+    case 0x1A:
+      return function == 0x00 || function == 0x02;
+    case 0x21:
+      return function == 0x0B || function == 0x2A || function == 0x2C ||
+             (function == 0x06 && dl == 0xFF);
+    default:
+      return false;
+  }
+}
+
 const char* untraced_name(uint8_t vector, uint8_t function) {
   for (const CallName& call : kUntraced) {
     if (call.vector == vector && (call.function == function || call.function == 0xFF)) return call.name;
@@ -350,6 +399,25 @@ const char* untraced_name(uint8_t vector, uint8_t function) {
 void ProgramRun::interrupt(uint8_t vector) {
   update_ticks();
   const uint8_t function = ah();
+  const bool polling = keeps_polling(vector, function, static_cast<uint8_t>(cpu_.get(Reg::dx)));
+  in_call_ = true;
+  struct InCall {
+    bool& flag;
+    ~InCall() { flag = false; }
+  } in_call{in_call_};
+  if (!(vector == 0x21 && break_check(function))) traced_serve(vector, function);
+  if (!polling) empty_polls_ = 0;
+  // Ctrl-Break came with the call's keys: the BIOS's keyboard handler
+  // marks it and calls int 1Bh.
+  if (machine_.keyboard.take_break()) {
+    *at(BiosVideo::BIOS_DATA, 0x71) |= 0x80;
+    break_acted_ = break_word_read_;
+    break_word_read_ = false;
+    cpu_.raise(0x1B);
+  }
+}
+
+void ProgramRun::traced_serve(uint8_t vector, uint8_t function) {
   const char* name = machine_.trace() ? untraced_name(vector, function) : nullptr;
   if (name == nullptr) return serve(vector);
   char service[48];
@@ -389,13 +457,35 @@ void ProgramRun::serve(uint8_t vector) {
     case 0x23:
       terminate(0, 1);  // DOS's own Ctrl-C handler ends the program
       return;
+    case 0x1B:  // DOS's Ctrl-Break handler: the next check sees it
+      if (!break_acted_) dos_break_ = true;
+      break_acted_ = false;
+      return;
     default:
       if (bios_program_service(*this, vector)) return;
       unsupported(vector, ah());
   }
 }
 
+// DOS checks for Ctrl-Break at the console's calls, and at every call
+// but the direct console ones when BREAK is on. The break's key word is
+// taken from the buffer with it.
+bool ProgramRun::break_check(uint8_t function) {
+  if (!dos_break_ || function == 0x06 || function == 0x07) return false;
+  const bool console = function >= 0x01 && function <= 0x0C;
+  if (!console && !break_checks_all) return false;
+  dos_break_ = false;
+  BiosKeyboard& keyboard = machine_.keyboard;
+  uint16_t word = 1;
+  if (keyboard.pending() != 0 && keyboard.key_at(keyboard.keys_pushed() - keyboard.pending(), &word) &&
+      word == BiosKeyboard::CTRL_BREAK) {
+    keyboard.wait_key();
+  }
+  return control_c();
+}
+
 bool ProgramRun::control_c() {
+  for (const char c : {'^', 'C', '\r', '\n'}) console_write(static_cast<uint8_t>(c));
   trace("int 23h Ctrl-C", "", cpu_.vector_is_ours(0x23) ? "end" : "handler");
   if (cpu_.vector_is_ours(0x23)) {
     terminate(0, 1);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bios/keyboard_port.h"
 #include "dos/program_loader.h"
 #include "hardware/cpu.h"
 
@@ -54,6 +55,8 @@ class ProgramRun : public InterruptBoard {
                                const std::vector<std::string>& args);
 
   void interrupt(uint8_t vector) override;
+  // The keyboard controller's ports (60h, 64h) from the BIOS's key buffer.
+  bool port_in(uint16_t port, uint8_t* value) override;
 
   // ---- for the services
   Machine& machine() { return machine_; }
@@ -80,9 +83,19 @@ class ProgramRun : public InterruptBoard {
                       const std::string& tail, uint16_t environment);
   // Stops the run: a call this PC does not give.
   [[noreturn]] void unsupported(uint8_t vector, uint8_t function);
-  // Ctrl-C or Ctrl-Break in the console: the program's int 23h handler, or
-  // the end of the program. Returns true when the call is not to go on.
+  // Ctrl-C or Ctrl-Break in the console: "^C" shown, then the program's
+  // int 23h handler, or the end of the program. Returns true when the call
+  // is not to go on.
   bool control_c();
+  // A console read took the Ctrl-Break word: DOS has acted on that break,
+  // and its int 1Bh handler is not to report it again.
+  void break_word_read() { break_word_read_ = true; }
+  // BREAK ON (33h): every call checks for Ctrl-Break, not only the console's.
+  bool break_checks_all = false;
+  // A test for a key that found none (16h/01h, 21h/06h and 0Bh, the
+  // keyboard port): after a few in a row with no other call between, the
+  // PC sleeps until a key comes or the timer ticks.
+  void polled_empty();
   // The service's trace line, when the machine has a trace.
   void trace(const char* service, const std::string& arguments, const std::string& result);
 
@@ -118,6 +131,7 @@ class ProgramRun : public InterruptBoard {
 
   void update_ticks();
   void tick();
+  static constexpr unsigned POLLS_BEFORE_SLEEP = 8;
 
  private:
   struct Process {
@@ -130,6 +144,13 @@ class ProgramRun : public InterruptBoard {
   void end_process(uint8_t status, uint8_t kind);
   void watch_ticks();
   void serve(uint8_t vector);
+  void traced_serve(uint8_t vector, uint8_t function);
+  // The timer's vector whose handler a new tick is due at, or 0.
+  uint8_t timer_due();
+  // DOS's check for a Ctrl-Break before a call: true when it ended or
+  // redirected the call.
+  bool break_check(uint8_t function);
+  void after_call(uint8_t vector, uint8_t function, bool polling);
   ProgramOutcome run_loaded(uint16_t refused, const std::string& name);
 
   Machine& machine_;
@@ -137,6 +158,13 @@ class ProgramRun : public InterruptBoard {
   std::vector<Process> processes_;
   ProgramOutcome outcome_;
   uint32_t last_tick_ = 0;  // the tick the timer's handler last ran for
+  double tick_phase_ = 0;   // how far into its tick the clock was at the last update
+  unsigned empty_polls_ = 0;
+  bool in_call_ = false;
+  KeyboardPort keyboard_port_;
+  bool dos_break_ = false;       // Ctrl-Break seen by DOS's int 1Bh handler
+  bool break_word_read_ = false;
+  bool break_acted_ = false;     // DOS acted on the break int 1Bh reports
 };
 
 // The service areas; each returns false for a function it does not give.

@@ -20,6 +20,10 @@ uint8_t read_character(ProgramRun& run) {
     return scan;
   }
   const uint16_t key = run.console_key();
+  if (key == BiosKeyboard::CTRL_BREAK) {  // read as Ctrl-C, once
+    run.break_word_read();
+    return kControlC;
+  }
   const auto character = static_cast<uint8_t>(key);
   if (character == 0 || character == 0xE0) {
     run.pending_scan = static_cast<uint8_t>(key >> 8);
@@ -62,7 +66,9 @@ bool read_line(ProgramRun& run) {
 bool key_ready(ProgramRun& run) {
   if (run.pending_scan != 0) return true;
   uint16_t key = 0;
-  return run.machine().keyboard.check_key(&key);
+  if (run.machine().keyboard.check_key(&key)) return true;
+  run.polled_empty();
+  return false;
 }
 
 bool console_function(ProgramRun& run, uint8_t function) {
@@ -136,8 +142,9 @@ bool dos_console_service(ProgramRun& run, uint8_t function) {
       const bool ready = key_ready(run);
       uint16_t key = 0;
       if (ready && run.pending_scan == 0 && run.machine().keyboard.check_key(&key) &&
-          static_cast<uint8_t>(key) == kControlC) {
+          (static_cast<uint8_t>(key) == kControlC || key == BiosKeyboard::CTRL_BREAK)) {
         run.machine().keyboard.wait_key();
+        if (key == BiosKeyboard::CTRL_BREAK) run.break_word_read();
         return run.control_c();
       }
       run.set_al(ready ? 0xFF : 0x00);

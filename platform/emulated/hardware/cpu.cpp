@@ -3,6 +3,7 @@
 #include <unicorn/unicorn.h>
 
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
 
 #include "machine.h"
@@ -257,6 +258,13 @@ std::string Cpu::describe_code_at(uint16_t segment, uint16_t offset) const {
   return line + ")";
 }
 
+void Cpu::raise(uint8_t vector) {
+  for (unsigned i = 0; i < raised_count_; ++i) {
+    if (raised_[i] == vector) return;  // one of a kind at a time, as the interrupt controller has
+  }
+  if (raised_count_ < std::size(raised_)) raised_[raised_count_++] = vector;
+}
+
 // A C callback: what the board throws is kept and thrown on by run().
 void Cpu::on_interrupt(uc_struct*, uint32_t vector, void* self) {
   Cpu& cpu = *static_cast<Cpu*>(self);
@@ -271,7 +279,10 @@ void Cpu::on_interrupt(uc_struct*, uint32_t vector, void* self) {
     } else {
       cpu.dispatch(number);
     }
+    for (unsigned i = 0; i < cpu.raised_count_ && !cpu.stopping_; ++i) cpu.dispatch(cpu.raised_[i]);
+    cpu.raised_count_ = 0;
   } catch (...) {
+    cpu.raised_count_ = 0;
     cpu.fail(std::current_exception());
   }
 }
@@ -281,8 +292,10 @@ uint32_t Cpu::on_in(uc_struct*, uint32_t port, int size, void* self) {
   try {
     uint32_t value = 0;
     for (int i = 0; i < size; ++i) {
-      value |= static_cast<uint32_t>(cpu.machine_.ports.in(static_cast<uint16_t>(port + i)))
-               << (8 * i);
+      const auto at = static_cast<uint16_t>(port + i);
+      uint8_t byte = 0;
+      if (!cpu.board_.port_in(at, &byte)) byte = cpu.machine_.ports.in(at);
+      value |= static_cast<uint32_t>(byte) << (8 * i);
     }
     return value;
   } catch (...) {

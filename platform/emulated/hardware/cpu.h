@@ -33,6 +33,8 @@ class InterruptBoard {
  public:
   virtual ~InterruptBoard() = default;
   virtual void interrupt(uint8_t vector) = 0;
+  // An in from a port the board answers itself: true with the byte.
+  virtual bool port_in(uint16_t /*port*/, uint8_t* /*value*/) { return false; }
 };
 
 class Cpu {
@@ -61,6 +63,10 @@ class Cpu {
   // Calls the program's handler of a vector as the processor would: flags,
   // CS and IP pushed, interrupts off, CS:IP from the vector table.
   void dispatch(uint8_t vector);
+  // A hardware interrupt (the timer, the keyboard's Ctrl-Break) that came
+  // during a call: its handler is called once the call has returned its
+  // results, as the processor takes it after the call's instruction.
+  void raise(uint8_t vector);
   // Whether the vector still leads to its ROM stub (no program took it).
   bool vector_is_ours(uint8_t vector) const;
   // Where the stub of a vector lies in the ROM segment.
@@ -99,6 +105,8 @@ class Cpu {
   bool stopping_ = false;
   bool running_ = false;
   std::exception_ptr error_;
+  uint8_t raised_[4] = {};
+  unsigned raised_count_ = 0;
   void (*tick_handler_)(void*) = nullptr;
   void* tick_context_ = nullptr;
 };

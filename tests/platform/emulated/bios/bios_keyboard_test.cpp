@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "machine.h"
@@ -108,4 +109,43 @@ TEST(BiosKeyboard, WaitHookRunsWhenTheProgramStartsToWait) {
   EXPECT_EQ(waits, 2);
   EXPECT_THROW(bios_key_wait(), emu::KeysExhausted);
   EXPECT_EQ(waits, 3);
+}
+
+// A source that says keys will come (a terminal with no input yet) keeps a
+// polling program going; one that can wait is asked to, else the keyboard
+// sleeps the time itself.
+TEST(BiosKeyboard, PollingALiveSourceNeverRunsOutAndIdlesOnIt) {
+  emu::Machine machine({});
+  struct Later : emu::MachineObserver {
+    bool can_wait = false;
+    std::vector<int> waits;
+    bool supply_keys(emu::BiosKeyboard&, bool) override { return true; }
+    bool wait_for_keys(emu::BiosKeyboard& keyboard, int timeout_ms) override {
+      waits.push_back(timeout_ms);
+      if (can_wait) keyboard.push(0x1C0D);
+      return can_wait;
+    }
+  } source;
+  emu::Observing observing(machine.observers, source);
+  uint16_t key = 0;
+  for (unsigned i = 0; i < emu::BiosKeyboard::EMPTY_CHECK_LIMIT + 10; ++i) {
+    ASSERT_FALSE(bios_key_check(&key));
+  }
+  const auto started = std::chrono::steady_clock::now();
+  machine.keyboard.idle(30);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(30));
+  source.can_wait = true;
+  machine.keyboard.idle(30);
+  EXPECT_EQ(source.waits, (std::vector<int>{30, 30}));
+  ASSERT_TRUE(bios_key_check(&key));
+  EXPECT_EQ(key, 0x1C0D);
+}
+
+TEST(BiosKeyboard, IdleReturnsAtOnceWhenNoKeyCanCome) {
+  emu::Machine machine({});
+  uint16_t key = 0;
+  bios_key_check(&key);
+  const auto started = std::chrono::steady_clock::now();
+  machine.keyboard.idle(5000);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dos/dos_dates.h"
@@ -218,5 +219,106 @@ TEST_F(ProgramRunTest, TracesEveryCallOfTheProgram) {
   EXPECT_NE(lines.find("int 10h/02h set cursor: row=2 column=10 -> ok"), std::string::npos) << lines;
   EXPECT_NE(lines.find("int 21h/4Ch end: status=7 -> ended"), std::string::npos) << lines;
 }
+
+}  // namespace
+
+namespace {
+
+// A key source that says keys will come, waits when asked to (sleeping the
+// time it is given, as a terminal would with no input), and types its key
+// after the program has made the PC wait a few times.
+struct PatientSource : emu::MachineObserver {
+  uint16_t key = 0;
+  unsigned waits_before_key = 3;
+  std::vector<int> timeouts;
+  bool supply_keys(emu::BiosKeyboard& keyboard, bool wait) override {
+    if (wait || timeouts.size() >= waits_before_key) {
+      keyboard.push(key);
+    }
+    return true;
+  }
+  bool wait_for_keys(emu::BiosKeyboard& keyboard, int timeout_ms) override {
+    timeouts.push_back(timeout_ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+    if (timeouts.size() >= waits_before_key) keyboard.push(key);
+    return true;
+  }
+};
+
+class ProgramKeysTest : public ProgramRunTest {
+ protected:
+  emu::ProgramOutcome run_keys(const char* mode) { return run({"KEYS.COM"}, {mode}); }
+};
+
+// Polling sleeps each time to just past the next tick, so every wait
+// brings a tick and the program's timer handler.
+TEST_F(ProgramKeysTest, PollingForAKeySleepsUntilTheNextTick) {
+  PatientSource source;
+  source.key = 0x256B;  // 'k'
+  emu::Observing observing(machine->observers, source);
+  const emu::ProgramOutcome outcome = run_keys("b");
+  EXPECT_EQ(outcome.failure, "");
+  EXPECT_GE(outcome.status, source.waits_before_key) << "timer calls";
+  EXPECT_EQ(row(0).substr(0, 1), "k");
+  ASSERT_EQ(source.timeouts.size(), source.waits_before_key);
+  for (int timeout : source.timeouts) {
+    EXPECT_GE(timeout, 1);
+    EXPECT_LE(timeout, 56);  // never past the tick
+  }
+}
+
+TEST_F(ProgramKeysTest, KeyboardPortShowsEachKeyAsInt16hGivesIt) {
+  PatientSource source;
+  source.key = 0x011B;  // Esc
+  emu::Observing observing(machine->observers, source);
+  const emu::ProgramOutcome outcome = run_keys("p");
+  EXPECT_EQ(outcome.failure, "");
+  EXPECT_EQ(outcome.status, 0) << "1: make code, 2: release code";
+  EXPECT_EQ(source.timeouts.size(), source.waits_before_key);
+}
+
+// A program polling while no key can come still ends, without sleeping
+// through its polls.
+TEST_F(ProgramKeysTest, PollingWhenNoKeyCanComeEndsTheRun) {
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_THROW(run_keys("p"), emu::KeysExhausted);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+struct BreakCase {
+  const char* mode;
+  std::vector<uint16_t> keys;
+  unsigned status;
+  const char* first_row;
+  const char* second_row;
+};
+
+class ProgramBreakTest : public ProgramKeysTest, public ::testing::WithParamInterface<BreakCase> {};
+
+TEST_P(ProgramBreakTest, ReachesInt23hAsDosDoes) {
+  const BreakCase& c = GetParam();
+  for (uint16_t key : c.keys) machine->keyboard.push(key);
+  const emu::ProgramOutcome outcome = run_keys(c.mode);
+  EXPECT_EQ(outcome.failure, "");
+  EXPECT_EQ(outcome.status, c.status);
+  EXPECT_EQ(row(0).substr(0, 3), c.first_row);
+  EXPECT_EQ(row(1).substr(0, 1), c.second_row);
+}
+
+constexpr uint16_t kCtrlBreak = emu::BiosKeyboard::CTRL_BREAK;
+constexpr uint16_t kCtrlC = 0x2E03;
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ProgramBreakTest,
+    ::testing::Values(
+        // Ctrl-Break in a DOS read: int 1Bh once, then int 23h, then the read again.
+        BreakCase{"c", {kCtrlBreak, 0x2D78}, 0x11, "^C ", "x"},
+        // Ctrl-C: int 23h only.
+        BreakCase{"c", {kCtrlC, 0x2D78}, 0x10, "^C ", "x"},
+        // Ctrl-Break read through the BIOS: DOS's check at its next console call.
+        BreakCase{"d", {kCtrlBreak}, 0x11, "^C ", "z"},
+        // No handler of the child's own: it ends, and 4Dh tells type 1.
+        BreakCase{"e", {kCtrlC}, 0x10, "^C ", " "},
+        BreakCase{"e", {kCtrlBreak}, 0x10, "^C ", " "}));
 
 }  // namespace
