@@ -153,6 +153,30 @@ void resize(ProgramRun& run) {
   run.result(error);
 }
 
+// 33h: BREAK (get 00h, set 01h), the boot drive (05h, C:), the true
+// version (06h, as 30h gives); an unknown subfunction gives AL FFh.
+void break_state(ProgramRun& run) {
+  Cpu& cpu = run.cpu();
+  const uint16_t dx = cpu.get(Reg::dx);
+  switch (run.al()) {
+    case 0x00:
+      cpu.set(Reg::dx, static_cast<uint16_t>((dx & 0xFF00) | (run.break_checks_all ? 1 : 0)));
+      return;
+    case 0x01:
+      run.break_checks_all = (dx & 0xFF) != 0;
+      return;
+    case 0x05:
+      cpu.set(Reg::dx, static_cast<uint16_t>((dx & 0xFF00) | 3));
+      return;
+    case 0x06:
+      cpu.set(Reg::bx, 0x0005);
+      cpu.set(Reg::dx, 0);
+      return;
+    default:
+      run.set_al(0xFF);
+  }
+}
+
 }  // namespace
 
 bool dos_system_service(ProgramRun& run, uint8_t function) {
@@ -166,6 +190,9 @@ bool dos_system_service(ProgramRun& run, uint8_t function) {
       return true;
     case 0x25:
       set_vector(run);
+      return true;
+    case 0x33:
+      break_state(run);
       return true;
     case 0x35: {
       const auto entry = static_cast<uint16_t>(run.al() * 4);

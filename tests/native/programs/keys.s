@@ -8,6 +8,8 @@
 #      21h/08h and shown: 16 times the 23h count plus the 1Bh count.
 #   d  a 23h handler counting; a key read with 16h/00h, then 'z' written
 #      with 21h/02h: 16 times the 23h count, plus 1 when the key was 0000h.
+#   o  a 23h handler counting, BREAK ON (33h), a key read with 16h/00h,
+#      then the date (2Ah): 16 times the 23h count plus BREAK as 33h gives it.
 #   x  a key read with 21h/01h and no handler of its own: status 5.
 #   e  runs itself with "x" and ends with 16 times the child's end type
 #      plus its status (4Dh), or 99 when EXEC failed.
@@ -24,6 +26,8 @@ start:
         je      break_read
         cmpb    $'d', %al
         je      break_bios
+        cmpb    $'o', %al
+        je      break_on
         cmpb    $'x', %al
         je      plain_read
         cmpb    $'e', %al
@@ -101,6 +105,23 @@ break_bios:
         movb    breaks, %al
         shlb    $4, %al
         addb    %bl, %al
+        movb    $0x4C, %ah
+        int     $0x21
+
+break_on:
+        call    take_23h
+        movw    $0x3301, %ax
+        movb    $1, %dl
+        int     $0x21
+        xorb    %ah, %ah
+        int     $0x16
+        movb    $0x2A, %ah
+        int     $0x21
+        movw    $0x3300, %ax
+        int     $0x21
+        movb    breaks, %al
+        shlb    $4, %al
+        addb    %dl, %al
         movb    $0x4C, %ah
         int     $0x21
 

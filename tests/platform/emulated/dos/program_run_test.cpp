@@ -317,6 +317,8 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"c", {kCtrlC, 0x2D78}, 0x10, "^C ", "x"},
         // Ctrl-Break read through the BIOS: DOS's check at its next console call.
         BreakCase{"d", {kCtrlBreak}, 0x11, "^C ", "z"},
+        // Under BREAK ON any call checks, the date's too.
+        BreakCase{"o", {kCtrlBreak}, 0x11, "^C ", " "},
         // No handler of the child's own: it ends, and 4Dh tells type 1.
         BreakCase{"e", {kCtrlC}, 0x10, "^C ", " "},
         BreakCase{"e", {kCtrlBreak}, 0x10, "^C ", " "}));
