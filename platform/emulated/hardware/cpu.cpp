@@ -2,9 +2,13 @@
 
 #include <unicorn/unicorn.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "machine.h"
 
@@ -189,18 +193,44 @@ void Cpu::return_flags_through_stub(uint8_t vector) {
   stacked[1] = static_cast<uint8_t>(flags >> 8);
 }
 
+// Cuts the run every timer tick while a tick handler is set. The library's
+// own time limit would do it by waking every 100 µs, a tenth of a core
+// spent while the program sleeps; this thread sleeps on a condition.
+class Cpu::Ticker {
+ public:
+  explicit Ticker(Cpu& cpu) : thread_([this, &cpu] { cut(cpu); }) {}
+  ~Ticker() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      over_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  Ticker(const Ticker&) = delete;
+  Ticker& operator=(const Ticker&) = delete;
+
+ private:
+  void cut(Cpu& cpu) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::microseconds(kTickMicroseconds), [this] { return over_; })) {
+      if (cpu.slicing_.load()) uc_emu_stop(cpu.uc_);
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool over_ = false;
+  std::thread thread_;
+};
+
 void Cpu::run() {
   stopping_ = false;
   error_ = nullptr;
-  running_ = true;
-  struct Running {
-    bool& flag;
-    ~Running() { flag = false; }
-  } running{running_};
+  const Ticker ticker(*this);
   while (!stopping_) {
     const uint32_t start = (static_cast<uint32_t>(get(Reg::cs)) << 4) + get(Reg::ip);
-    const uc_err result =
-        uc_emu_start(uc_, start, UINT64_MAX, tick_handler_ ? kTickMicroseconds : 0, 0);
+    const uc_err result = uc_emu_start(uc_, start, UINT64_MAX, 0, 0);
     if (error_) std::rethrow_exception(error_);
     const uint16_t cs = get(Reg::cs);
     const uint16_t ip = get(Reg::ip);
@@ -225,11 +255,9 @@ void Cpu::run() {
 }
 
 void Cpu::set_tick_handler(void (*handler)(void*), void* context) {
-  const bool was_set = tick_handler_ != nullptr;
   tick_handler_ = handler;
   tick_context_ = context;
-  // A run under way picks up the new slicing when it starts again.
-  if (running_ && was_set != (handler != nullptr)) uc_emu_stop(uc_);
+  slicing_.store(handler != nullptr);
 }
 
 void Cpu::stop() {

@@ -12,6 +12,7 @@
 // goes through the vector as on a real processor.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -102,8 +103,9 @@ class Cpu {
   Machine& machine_;
   InterruptBoard& board_;
   uc_struct* uc_ = nullptr;
+  class Ticker;
   bool stopping_ = false;
-  bool running_ = false;
+  std::atomic<bool> slicing_{false};  // whether the ticker cuts the run
   std::exception_ptr error_;
   uint8_t raised_[4] = {};
   unsigned raised_count_ = 0;
