@@ -151,19 +151,33 @@ uint16_t load_com(Machine& machine, const std::vector<uint8_t>& bytes, uint16_t 
   return 0;
 }
 
-uint16_t load_exe(Machine& machine, const std::vector<uint8_t>& bytes, const MzHeader& header,
-                  uint16_t psp, LoadedProgram* out) {
-  const auto start = static_cast<uint16_t>(psp + 0x10);
+uint32_t relocation_place(const std::vector<uint8_t>& bytes, const MzHeader& header, uint16_t i) {
+  const size_t entry = header.relocation_table + 4u * i;
+  return static_cast<uint32_t>(word_at(bytes, entry + 2)) * 16 + word_at(bytes, entry);
+}
+
+// The image at start:0, each relocated word moved by factor; nothing is
+// written when a relocation lies outside the image.
+uint16_t place_image(Machine& machine, const std::vector<uint8_t>& bytes, const MzHeader& header,
+                     uint16_t start, uint16_t factor) {
+  for (uint16_t i = 0; i < header.relocations; ++i) {
+    if (relocation_place(bytes, header, i) + 2 > header.image_size) return DOS_ERR_BAD_FORMAT;
+  }
   std::copy_n(bytes.begin() + header.image_offset, header.image_size, &machine.memory.at(start, 0));
   for (uint16_t i = 0; i < header.relocations; ++i) {
-    const size_t entry = header.relocation_table + 4u * i;
-    const uint32_t place = static_cast<uint32_t>(word_at(bytes, entry + 2)) * 16 + word_at(bytes, entry);
-    if (place + 2 > header.image_size) return DOS_ERR_BAD_FORMAT;
+    const uint32_t place = relocation_place(bytes, header, i);
     uint8_t* word = &machine.memory.at(start, 0) + place;
-    const auto value = static_cast<uint16_t>((word[0] | (word[1] << 8)) + start);
+    const auto value = static_cast<uint16_t>((word[0] | (word[1] << 8)) + factor);
     word[0] = static_cast<uint8_t>(value);
     word[1] = static_cast<uint8_t>(value >> 8);
   }
+  return 0;
+}
+
+uint16_t load_exe(Machine& machine, const std::vector<uint8_t>& bytes, const MzHeader& header,
+                  uint16_t psp, LoadedProgram* out) {
+  const auto start = static_cast<uint16_t>(psp + 0x10);
+  if (uint16_t error = place_image(machine, bytes, header, start, start)) return error;
   *out = {psp, 0, static_cast<uint16_t>(start + header.cs), header.ip,
           static_cast<uint16_t>(start + header.ss), header.sp};
   return 0;
@@ -229,6 +243,23 @@ uint16_t load_program(Machine& machine, const std::vector<uint8_t>& bytes,
   set_owner(machine, psp, psp);
   out->environment = environment;
   return 0;
+}
+
+uint16_t load_overlay(Machine& machine, const std::vector<uint8_t>& bytes, uint16_t segment,
+                      uint16_t factor) {
+  MzHeader header{};
+  const bool exe = is_mz(bytes);
+  if (exe && !read_mz_header(bytes, &header)) return DOS_ERR_BAD_FORMAT;
+  if (!exe && is_foreign(bytes)) return DOS_ERR_BAD_FORMAT;
+  const uint32_t size = exe ? header.image_size : static_cast<uint32_t>(bytes.size());
+  if ((static_cast<uint32_t>(segment) << 4) + size > machine.dos_memory.top() * 16u) {
+    return DOS_ERR_NO_MEMORY;
+  }
+  if (!exe) {
+    std::copy(bytes.begin(), bytes.end(), &machine.memory.at(segment, 0));
+    return 0;
+  }
+  return place_image(machine, bytes, header, segment, factor);
 }
 
 std::vector<std::string> environment_strings(Machine& machine, uint16_t segment) {

@@ -44,6 +44,13 @@ uint16_t read_program(Machine& machine, const std::string& dos_path,
 uint16_t load_program(Machine& machine, const std::vector<uint8_t>& bytes,
                       const ProgramStart& start, LoadedProgram* out);
 
+// Loads the bytes as an overlay (EXEC 03h): a file as it stands, or an
+// .EXE's image with its relocations moved by `factor`, at segment:0,
+// within conventional memory. 0, or DOS's error (11, or 8 when the image
+// would reach past the memory's top).
+uint16_t load_overlay(Machine& machine, const std::vector<uint8_t>& bytes, uint16_t segment,
+                      uint16_t factor);
+
 // The environment block's NAME=value entries.
 std::vector<std::string> environment_strings(Machine& machine, uint16_t segment);
 

@@ -125,15 +125,16 @@ ProgramOutcome ProgramRun::run_loaded(uint16_t refused, const std::string& name)
 }
 
 uint16_t ProgramRun::exec(const std::string& dos_path, const std::string& tail,
-                          uint16_t environment) {
+                          uint16_t environment, LoadedProgram* loaded) {
   std::vector<uint8_t> bytes;
   std::string full_path;
   if (uint16_t error = read_program(machine_, dos_path, &bytes, &full_path)) return error;
-  return exec_image(bytes, full_path, tail, environment);
+  return exec_image(bytes, full_path, tail, environment, loaded);
 }
 
 uint16_t ProgramRun::exec_image(const std::vector<uint8_t>& bytes, const std::string& full_path,
-                                const std::string& tail, uint16_t environment) {
+                                const std::string& tail, uint16_t environment,
+                                LoadedProgram* loaded) {
   ProgramStart start;
   start.path = full_path;
   start.tail = tail;
@@ -142,13 +143,14 @@ uint16_t ProgramRun::exec_image(const std::vector<uint8_t>& bytes, const std::st
                           ? machine_.config().environment
                           : environment_strings(machine_, processes_.back().environment);
   start.parent_psp = processes_.empty() ? 0 : psp();
-  LoadedProgram loaded;
-  if (uint16_t error = load_program(machine_, bytes, start, &loaded)) return error;
-  begin(loaded);
+  LoadedProgram program;
+  if (uint16_t error = load_program(machine_, bytes, start, &program)) return error;
+  begin(program, loaded == nullptr);
+  if (loaded) *loaded = program;
   return 0;
 }
 
-void ProgramRun::begin(const LoadedProgram& program) {
+void ProgramRun::begin(const LoadedProgram& program, bool start) {
   Process process{program.psp, program.environment, {}, dta_segment, dta_offset};
   for (size_t i = 0; i < std::size(kSaved); ++i) process.saved[i] = cpu_.get(kSaved[i]);
   // A child shares its parent's open files, as DOS's handle table copy does.
@@ -168,6 +170,7 @@ void ProgramRun::begin(const LoadedProgram& program) {
   cpu_.code_changed(static_cast<uint32_t>(program.psp) << 4,
                     static_cast<uint32_t>(top - program.psp) << 4);
   set_dta(program.psp, 0x80);
+  if (!start) return;
   cpu_.set(Reg::cs, program.cs);
   cpu_.set(Reg::ip, program.ip);
   cpu_.set(Reg::ss, program.ss);

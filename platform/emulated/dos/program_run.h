@@ -77,10 +77,15 @@ class ProgramRun : public InterruptBoard {
   void result(uint16_t error) { error ? fail(error) : succeed(); }
   // Ends the current program with a status; the run ends with the first.
   void terminate(uint8_t status, uint8_t kind = 0);
-  // Loads and starts a child program (EXEC): 0, or DOS's error.
-  uint16_t exec(const std::string& dos_path, const std::string& tail, uint16_t environment);
+  // Loads and starts a child program (EXEC): 0, or DOS's error. With
+  // `loaded`, the child is loaded and made the current process but not
+  // started (EXEC 01h): its entry and stack go there, and the caller goes
+  // on; when the child ends, the caller goes on after its EXEC again.
+  uint16_t exec(const std::string& dos_path, const std::string& tail, uint16_t environment,
+                LoadedProgram* loaded = nullptr);
   uint16_t exec_image(const std::vector<uint8_t>& bytes, const std::string& full_path,
-                      const std::string& tail, uint16_t environment);
+                      const std::string& tail, uint16_t environment,
+                      LoadedProgram* loaded = nullptr);
   // Stops the run: a call this PC does not give.
   [[noreturn]] void unsupported(uint8_t vector, uint8_t function);
   // Ctrl-C or Ctrl-Break in the console: "^C" shown, then the program's
@@ -140,7 +145,7 @@ class ProgramRun : public InterruptBoard {
     std::array<uint16_t, 16> saved;  // the parent's registers at its EXEC
     uint16_t saved_dta_segment, saved_dta_offset;
   };
-  void begin(const LoadedProgram& program);
+  void begin(const LoadedProgram& program, bool start);
   void end_process(uint8_t status, uint8_t kind);
   void watch_ticks();
   void serve(uint8_t vector);

@@ -1,6 +1,7 @@
 // DOS's program services (int 21h 00h, 4Bh, 4Ch, 4Dh, 62h): the ends of a
 // program, EXEC of a child with its return code, the prefix's segment.
 #include <string>
+#include <vector>
 
 #include "dos/program_run.h"
 #include "machine.h"
@@ -10,12 +11,34 @@ namespace emu {
 
 namespace {
 
-// 4Bh/00h: DS:DX the program's path, ES:BX the parameter block (the
-// environment's segment, 0 for the parent's, then the command tail's far
-// address).
+// 4Bh/03h: the overlay's file at DS:DX loaded at the block's segment,
+// relocated by its factor; no prefix, no memory of its own.
+void load_overlay(ProgramRun& run) {
+  Cpu& cpu = run.cpu();
+  const std::string path = run.string_at(cpu.get(Reg::ds), cpu.get(Reg::dx));
+  const uint16_t segment = far_read16(cpu.get(Reg::es), cpu.get(Reg::bx));
+  const uint16_t factor = far_read16(cpu.get(Reg::es), static_cast<uint16_t>(cpu.get(Reg::bx) + 2));
+  std::vector<uint8_t> bytes;
+  std::string full_path;
+  uint16_t error = read_program(run.machine(), path, &bytes, &full_path);
+  if (!error) error = load_overlay(run.machine(), bytes, segment, factor);
+  if (!error) cpu.code_changed(static_cast<uint32_t>(segment) << 4, static_cast<uint32_t>(bytes.size()));
+  run.trace("int 21h/4Bh load overlay",
+            Trace::text(path.c_str()) + " segment=" + Trace::hex(segment, 4) +
+                " factor=" + Trace::hex(factor, 4),
+            Trace::error(error));
+  run.result(error);
+}
+
+// 4Bh/00h and 01h: DS:DX the program's path, ES:BX the parameter block
+// (the environment's segment, 0 for the parent's, then the command tail's
+// far address). 01h loads without starting and gives the child's stack
+// and entry at 0Eh and 12h of the block.
 void exec(ProgramRun& run) {
   Cpu& cpu = run.cpu();
-  if (run.al() != 0x00) run.unsupported(0x21, 0x4B);
+  const uint8_t subfunction = run.al();
+  if (subfunction == 0x03) return load_overlay(run);
+  if (subfunction != 0x00 && subfunction != 0x01) return run.fail(DOS_ERR_FUNCTION);
   const std::string path = run.string_at(cpu.get(Reg::ds), cpu.get(Reg::dx));
   const uint16_t block_segment = cpu.get(Reg::es);
   const uint16_t block = cpu.get(Reg::bx);
@@ -27,10 +50,18 @@ void exec(ProgramRun& run) {
   for (uint8_t i = 0; i < length; ++i) {
     tail += static_cast<char>(*run.at(tail_segment, static_cast<uint16_t>(tail_offset + 1 + i)));
   }
-  const uint16_t error = run.exec(path, tail, environment);
-  run.trace("int 21h/4Bh exec", Trace::text(path.c_str()) + " tail=" + Trace::text(tail.c_str()),
-            Trace::error(error));
-  if (error) run.fail(error);
+  LoadedProgram loaded;
+  const uint16_t error = run.exec(path, tail, environment, subfunction == 0x01 ? &loaded : nullptr);
+  run.trace(subfunction == 0x01 ? "int 21h/4Bh load" : "int 21h/4Bh exec",
+            Trace::text(path.c_str()) + " tail=" + Trace::text(tail.c_str()), Trace::error(error));
+  if (error) return run.fail(error);
+  if (subfunction == 0x01) {
+    far_write16(block_segment, static_cast<uint16_t>(block + 0x0E), loaded.sp);
+    far_write16(block_segment, static_cast<uint16_t>(block + 0x10), loaded.ss);
+    far_write16(block_segment, static_cast<uint16_t>(block + 0x12), loaded.ip);
+    far_write16(block_segment, static_cast<uint16_t>(block + 0x14), loaded.cs);
+    run.succeed();
+  }
 }
 
 }  // namespace
