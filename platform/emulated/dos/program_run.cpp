@@ -377,7 +377,7 @@ constexpr CallName kUntraced[] = {
 
 // The calls a program makes between its tests for a key while it waits
 // for one: reading the clock or the shift keys does not end the wait.
-bool keeps_polling(uint8_t vector, uint8_t function, uint8_t dl) {
+bool keeps_polling(uint8_t vector, uint8_t function, uint8_t al, uint8_t dl) {
   switch (vector) {
     case 0x16:
       return function == 0x01 || function == 0x11 || function == 0x02 || function == 0x12;
@@ -385,7 +385,7 @@ bool keeps_polling(uint8_t vector, uint8_t function, uint8_t dl) {
       return function == 0x00 || function == 0x02;
     case 0x21:
       return function == 0x0B || function == 0x2A || function == 0x2C ||
-             (function == 0x06 && dl == 0xFF);
+             (function == 0x06 && dl == 0xFF) || (function == 0x44 && al == 0x06);
     default:
       return false;
   }
@@ -403,7 +403,8 @@ const char* untraced_name(uint8_t vector, uint8_t function) {
 void ProgramRun::interrupt(uint8_t vector) {
   update_ticks();
   const uint8_t function = ah();
-  const bool polling = keeps_polling(vector, function, static_cast<uint8_t>(cpu_.get(Reg::dx)));
+  const bool polling =
+      keeps_polling(vector, function, al(), static_cast<uint8_t>(cpu_.get(Reg::dx)));
   in_call_ = true;
   struct InCall {
     bool& flag;
@@ -448,8 +449,9 @@ void ProgramRun::serve(uint8_t vector) {
       return;
     case 0x21: {
       const uint8_t function = ah();
+      // The system's services first: they take 44h beyond its 00h.
       if (dos_process_service(*this, function) || dos_console_service(*this, function) ||
-          dos_file_service(*this, function) || dos_system_service(*this, function)) {
+          dos_system_service(*this, function) || dos_file_service(*this, function)) {
         if (function == 0x25) watch_ticks();
         return;
       }

@@ -153,6 +153,57 @@ void resize(ProgramRun& run) {
   run.result(error);
 }
 
+// 44h beyond 00h, which the file services give: setting a device's
+// information (01h), input and output status (06h, 07h), whether a drive
+// is removable (08h) or remote (09h). Other subfunctions give error 1.
+constexpr uint16_t kInvalidData = 13;
+constexpr uint16_t kInvalidDrive = 15;
+
+// 4406h: a file is ready until its end, the console while a key waits,
+// the other devices always.
+bool input_ready(ProgramRun& run, uint8_t handle) {
+  if (handle == 0) {
+    uint16_t key = 0;
+    if (run.pending_scan != 0 || run.machine().keyboard.check_key(&key)) return true;
+    run.polled_empty();
+    return false;
+  }
+  if (run.is_device(handle)) return true;
+  uint32_t position = 0;
+  uint32_t size = 0;
+  if (dos_seek(handle, 1, 0, &position) || dos_seek(handle, 2, 0, &size)) return false;
+  dos_seek(handle, 0, position, &position);
+  return position < size;
+}
+
+void device_control(ProgramRun& run) {
+  Cpu& cpu = run.cpu();
+  const uint8_t subfunction = run.al();
+  if (subfunction == 0x08 || subfunction == 0x09) {
+    const char drive = drive_of(run, static_cast<uint8_t>(cpu.get(Reg::bx)));
+    if (drive == 0) return run.fail(kInvalidDrive);
+    if (subfunction == 0x08) {
+      cpu.set(Reg::ax, drive == 'A' || drive == 'B' ? 0 : 1);  // the diskette drives
+    } else {
+      cpu.set(Reg::dx, 0);  // local, no device driver of its own
+    }
+    return run.succeed();
+  }
+  if (subfunction != 0x01 && subfunction != 0x06 && subfunction != 0x07) {
+    return run.fail(DOS_ERR_FUNCTION);
+  }
+  const uint8_t handle = run.dos_handle(cpu.get(Reg::bx));
+  if (handle == ProgramRun::CLOSED) return run.fail(DOS_ERR_BAD_HANDLE);
+  if (subfunction == 0x01) {
+    if (!run.is_device(handle)) return run.fail(DOS_ERR_FUNCTION);
+    if ((cpu.get(Reg::dx) & 0xFF00) != 0) return run.fail(kInvalidData);
+    return run.succeed();  // raw or cooked: the console reads the same here
+  }
+  const bool ready = subfunction == 0x07 || input_ready(run, handle);
+  run.set_al(ready ? 0xFF : 0x00);
+  run.succeed();
+}
+
 // 33h: BREAK (get 00h, set 01h), the boot drive (05h, C:), the true
 // version (06h, as 30h gives); an unknown subfunction gives AL FFh.
 void break_state(ProgramRun& run) {
@@ -193,6 +244,10 @@ bool dos_system_service(ProgramRun& run, uint8_t function) {
       return true;
     case 0x33:
       break_state(run);
+      return true;
+    case 0x44:
+      if (run.al() == 0x00) return false;  // the file services' own
+      device_control(run);
       return true;
     case 0x35: {
       const auto entry = static_cast<uint16_t>(run.al() * 4);

@@ -77,6 +77,14 @@ TEST_F(ProgramRunTest, ExecLoadsWithoutRunningAndLoadsOverlays) {
   EXPECT_EQ(row(0).substr(0, 20), " one|C:\\CHILD.COM   ");
 }
 
+TEST_F(ProgramRunTest, DeviceControlGivesStatusDrivesAndErrors) {
+  machine->keyboard.push(0x1E61);
+  const emu::ProgramOutcome outcome = run({"IOCTL.COM"});
+  EXPECT_EQ(outcome.failure, "");
+  EXPECT_EQ(outcome.status, 0) << "the step that failed";
+  EXPECT_EQ(host_text(disk() / "DEV.TMP"), "DEV");
+}
+
 TEST_F(ProgramRunTest, ExeImageIsRelocatedWithItsOwnStack) {
   const emu::ProgramOutcome outcome = run({"RELOC.EXE"});
   EXPECT_EQ(outcome.failure, "");
