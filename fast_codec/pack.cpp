@@ -73,33 +73,42 @@ void put_codes(FileChannel* output, const uint16_t* codes, uint32_t count) {
   }
 }
 
+// Each high half of a code just entered goes to its shared piece.
+void note_code(uint16_t* words, uint16_t code) {
+  uint16_t* const at = words + PIECE_AT + uint32_t(code) * 16;
+  for (uint16_t high = 0; high < 16; ++high) at[high] = static_cast<uint16_t>(high * PIECE);
+}
+
 // The rows of a table just started: row 0 holds each byte's own code,
-// marked, and no code has a row of its own yet.
+// marked, and no code has a piece of its own yet.
 void start_rows(PackWork& work) {
   uint16_t* const words = work.words;
-  std::memset(words + ROW_OF, 0, 2 * LZW_TABLE_SIZE * sizeof(uint16_t));
   for (uint16_t byte = 0; byte < 256; ++byte) {
     const auto code = static_cast<uint16_t>(lzw_lookup(LZW_NO_PREFIX, static_cast<uint8_t>(byte)));
     words[byte] = static_cast<uint16_t>(ENDS | code);
     words[LENGTHS + code] = 1;
+    note_code(words, code);
   }
-  work.next_row = 1;
+  work.next_piece = SHARED_WORDS;
   work.code_count = 0;
   work.chains_ready = false;
+  work.along_chains = false;
 }
 
-// Enters the pair the table just stored in slot into the rows.
+// Enters the pair the table just stored in slot into the rows: the prefix's
+// piece for the byte becomes its own when it was shared.
 void note_pair(PackWork& work, uint16_t prefix, uint8_t suffix, uint16_t slot) {
   uint16_t* const words = work.words;
-  uint16_t row = words[ROW_OF + prefix];
-  if (row == 0) {
-    row = work.next_row++;
-    words[ROW_OF + prefix] = row;
-    words[ROW_OF + ENDS + prefix] = row;
-    std::memcpy(words + row * 256u, words, 256 * sizeof(uint16_t));
+  uint16_t& piece = words[PIECE_AT + (uint32_t(prefix) << 4 | suffix >> 4)];
+  if (piece < SHARED_WORDS) {
+    const uint16_t own = work.next_piece;
+    work.next_piece = static_cast<uint16_t>(own + PIECE);
+    std::memcpy(words + own, words + piece, PIECE * sizeof(uint16_t));
+    piece = own;
   }
-  words[row * 256u + suffix] = slot;
+  words[piece + (suffix & 0x0F)] = slot;
   words[LENGTHS + slot] = static_cast<uint16_t>(words[LENGTHS + prefix] + 1);
+  note_code(words, slot);
 }
 
 void gather(PackWork& work, FileChannel* output, uint16_t code) {
@@ -157,8 +166,9 @@ inline void parse_group(const uint16_t* words, const uint8_t (*bytes)[LANE], Lan
   for (size_t i = 1; i < length; ++i) {
 #pragma GCC unroll 16
     for (uint16_t k = 0; k < GROUP; ++k) {
-      const size_t row = words[size_t(ROW_OF) + current[k]];
-      const size_t next = words[row << 8 | bytes[k][i]];
+      const size_t byte = bytes[k][i];
+      const size_t piece = words[size_t(PIECE_AT) + ((current[k] & CODE_MASK) << 4 | byte >> 4)];
+      const size_t next = words[piece + (byte & 0x0F)];
       lanes[k].codes[count[k]] = static_cast<uint16_t>(current[k]);
       count[k] += next / ENDS;
       current[k] = next;
@@ -264,18 +274,22 @@ inline size_t equal_bytes(const uint8_t* a, const uint8_t* b, size_t count) {
 
 // The bytes from at to end in one parse: along a chain as far as the input
 // follows it, else a byte at a time. With the lanes waiting, it gives up
-// after a block of short strings, and gives where it stopped.
+// after a block of short strings, and gives where it stopped; when it
+// reaches the end instead, the last block's strings tell whether the next
+// buffer-full starts along chains too.
 const uint8_t* pack_along_chains(PackWork& work, FileChannel* output, const uint8_t* at,
                                  const uint8_t* end, uint16_t& current, bool lanes_waiting) {
   const Chains& chains = work.chains;
   Lane& lane = work.lanes[0];
   lane.current = current;
   lane.count = 0;
+  const uint8_t* block_start = at;
   const uint8_t* block_end = at;
   uint32_t block_codes = 0;
   while (at != end) {
     if (at >= block_end) {
       if (lanes_waiting && block_codes > SHORT_BLOCK_CODES) break;
+      block_start = at;
       block_end = static_cast<size_t>(end - at) < CHAIN_BLOCK ? end : at + CHAIN_BLOCK;
       block_codes = 0;
     }
@@ -299,6 +313,10 @@ const uint8_t* pack_along_chains(PackWork& work, FileChannel* output, const uint
   }
   put_codes(output, lane.codes, lane.count);
   current = static_cast<uint16_t>(lane.current & CODE_MASK);
+  if (lanes_waiting) {
+    const auto block_bytes = static_cast<uint32_t>(at - block_start);
+    work.along_chains = at == end && block_codes * (CHAIN_BLOCK / SHORT_BLOCK_CODES) <= block_bytes;
+  }
   return at;
 }
 
@@ -309,6 +327,7 @@ const uint8_t* pack_along_chains(PackWork& work, FileChannel* output, const uint
 void pack_full(PackWork& work, FileChannel* output, const uint8_t* at, const uint8_t* end,
                uint16_t& current) {
   if (!work.chains_ready) build_chains(work);
+  if (work.along_chains) at = pack_along_chains(work, output, at, end, current, true);
   for (;;) {
     const auto length = static_cast<uint16_t>((end - at) / LANES);
     if (length < SHORTEST_LANE) break;

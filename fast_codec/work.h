@@ -15,24 +15,31 @@ inline uint8_t* near(uint16_t segment, uint16_t offset) {
   return pc_memory + far_linear(segment, offset);
 }
 
-// Packing finds each (code, byte) in rows: every code that some string
-// extends gets a row of 256 words, one for each byte, and every other code
-// shares row 0. A word is the code of the longer string or, when the table
-// holds none, ENDS plus the byte's own code: the byte ends the string and
-// starts the next. A find is two loads. The rows grow with the table.
+// Packing finds each (code, byte) in rows cut into pieces: a piece is 16
+// words, one for each byte of a high half-byte, and each (code, high half)
+// that some string extends gets a piece of its own; every other one shares
+// the piece of its high half among the 16 shared pieces, which together are
+// row 0. A word is the code of the longer string or, when the table holds
+// none, ENDS plus the byte's own code: the byte ends the string and starts
+// the next. A find is two loads: the piece's place, then its word. All of it
+// stays within a few hundred KB, most of it near the processor.
 constexpr uint32_t ENDS = 0x1000;
 constexpr uint32_t CODE_MASK = LZW_TABLE_SIZE - 1;  // a code without the mark
-constexpr uint32_t ROWS = uint32_t(LZW_FREE_SLOTS) + 1;
-// One array, so that a find needs one base: the rows; then each code's row
-// number, kept for the code and for the code marked with ENDS; then each
-// code's string length.
-constexpr uint32_t ROW_OF = ROWS * 256;
-constexpr uint32_t LENGTHS = ROW_OF + 2 * uint32_t(LZW_TABLE_SIZE);
+constexpr uint32_t PIECE = 16;
+constexpr uint32_t SHARED_WORDS = 256;  // row 0: the 16 shared pieces
+// At most one new piece for each string added.
+constexpr uint32_t PIECE_WORDS = SHARED_WORDS + uint32_t(LZW_FREE_SLOTS) * PIECE;
+static_assert(PIECE_WORDS <= 0x10000, "a piece's place is a word");
+// One array, so that a find needs one base: the pieces; then, for each code
+// and high half-byte (code << 4 | high), the place of its piece's first
+// word, set when the code enters the table; then each code's string length.
+constexpr uint32_t PIECE_AT = PIECE_WORDS;
+constexpr uint32_t LENGTHS = PIECE_AT + uint32_t(LZW_TABLE_SIZE) * 16;
 constexpr uint32_t PACK_WORDS = LENGTHS + LZW_TABLE_SIZE;
 
-// The word of code's row (code perhaps marked) for byte.
+// The word of code (perhaps marked) for byte.
 inline uint16_t row_find(const uint16_t* words, uint32_t code, uint32_t byte) {
-  return words[uint32_t(words[ROW_OF + code]) << 8 | byte];
+  return words[words[PIECE_AT + ((code & CODE_MASK) << 4 | byte >> 4)] + (byte & 0x0F)];
 }
 
 // Once the table is full, a round of the input is cut into LANES lanes of
@@ -60,8 +67,9 @@ struct Chains {
 
 struct PackWork {
   uint16_t words[PACK_WORDS];  // only what the stream has filled is read
-  uint16_t next_row;
+  uint16_t next_piece;  // the first word of the next piece given out
   bool chains_ready;
+  bool along_chains;  // the last buffer-full ended in long strings
   Chains chains;
   uint8_t bytes[LANES][LANE];  // each lane's bytes in a row of its own
   Lane lanes[LANES];
