@@ -11,6 +11,7 @@
 // too long for the lanes to join, one parse follows them along chains of
 // codes that only one string extends, comparing eight bytes at a time. The
 // codes gather in arrays and go out two at a time as three bytes.
+#include <bit>
 #include <cstring>
 
 #include "work.h"
@@ -27,6 +28,7 @@ constexpr uint16_t SHORTEST_LANE = 32;  // shorter ones go as one lane
 constexpr uint32_t CHAIN_BLOCK = 4096;
 constexpr uint32_t SHORT_BLOCK_CODES = CHAIN_BLOCK / 64;
 static_assert(LANES % GROUP == 0, "the lanes go a group at a time");
+static_assert(std::endian::native == std::endian::little, "codes are stored byte-swapped");
 
 // At most CHUNK codes as the code writer would put them (the low 12 bits of
 // each word): a code that completes a half-byte first, then two codes at a
@@ -34,7 +36,9 @@ static_assert(LANES % GROUP == 0, "the lanes go a group at a time");
 // room for all; else what fits goes there and the rest by channel_put,
 // which writes the buffer out.
 void put_chunk(FileChannel* output, const uint16_t* codes, uint16_t count) {
-  uint8_t local[CHUNK * 3 / 2 + 1];
+  // Room for the chunk, and for the two bytes past it that a store of four
+  // codes may write.
+  uint8_t local[CHUNK * 3 / 2 + 1 + 2];
   uint8_t* const at = near(output->buffer_segment, output->position);
   const auto room = static_cast<uint16_t>(output->limit - output->position);
   uint8_t* const bytes = room >= sizeof local ? at : local;
@@ -47,6 +51,14 @@ void put_chunk(FileChannel* output, const uint16_t* codes, uint16_t count) {
     *out++ = static_cast<uint8_t>((pending << 4) | ((first >> 8) & 0x0F));
     *out++ = static_cast<uint8_t>(first);
     pending = LZW_NO_HALF_BYTE;
+  }
+  // Four codes as six bytes, stored as eight: the two after them are
+  // written over next, or lie beyond what goes out.
+  for (; end - code >= 4; code += 4, out += 6) {
+    const uint64_t four = uint64_t(code[0] & CODE_MASK) << 52 | uint64_t(code[1] & CODE_MASK) << 40 |
+                          uint64_t(code[2] & CODE_MASK) << 28 | uint64_t(code[3] & CODE_MASK) << 16;
+    const uint64_t bytes_first = __builtin_bswap64(four);
+    std::memcpy(out, &bytes_first, sizeof bytes_first);
   }
   for (; end - code >= 2; code += 2, out += 3) {
     out[0] = static_cast<uint8_t>(code[0] >> 4);
