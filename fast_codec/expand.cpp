@@ -4,6 +4,7 @@
 // out of the input buffer's three bytes, with both buffers' places in
 // locals. A code that is not cached goes by the codec's own stack and
 // channel_put.
+#include <bit>
 #include <cstring>
 
 #include "codec/packed.h"
@@ -19,34 +20,41 @@ namespace {
 // overwritten by the next string or never written out.
 constexpr uint16_t SHORT = STRING_SLACK;
 constexpr uint32_t ROOM = STRING_BYTES - STRING_SLACK;  // bytes the strings may take
+static_assert(std::endian::native == std::endian::little, "a pair's bytes are read swapped");
 
-// The span of a slot just filled with (prefix, suffix): the prefix's string
-// grows in place when it ends the cache, else it is copied to the end.
-uint32_t cache_string(ExpandWork& work, uint16_t prefix, uint8_t suffix) {
-  uint8_t* const bytes = work.bytes;
-  uint32_t end = work.end;
-  if (prefix == LZW_NO_PREFIX) {
-    if (end >= ROOM) return 0;
-    bytes[end] = suffix;
-    work.end = end + 1;
-    return end << 12 | 1;
-  }
+// A new copy of a string of length bytes, the first length - 1 of them from
+// string, then last, with as much room again behind it where the cache has
+// it; the span of slot, 0 when it does not fit.
+uint32_t copy_string(ExpandWork& work, uint16_t slot, const uint8_t* string, uint32_t length,
+                     uint8_t last) {
+  const uint32_t at = work.end;
+  if (ROOM - at < length) return 0;
+  const uint32_t room = ROOM - at < 2 * length ? ROOM - at : 2 * length;
+  std::memcpy(work.bytes + at, string, length - 1);
+  work.bytes[at + length - 1] = last;
+  work.end = at + room;
+  work.rooms[slot] = TIP | (at + room);
+  return at << 12 | length;
+}
+
+// The span of slot, just filled with (prefix, suffix): the prefix's string
+// grows in place when it ends its room's bytes in use and the room has a
+// byte left, else it is copied.
+uint32_t cache_string(ExpandWork& work, uint16_t slot, uint16_t prefix, uint8_t suffix) {
+  if (prefix == LZW_NO_PREFIX) return copy_string(work, slot, work.bytes, 1, suffix);
   const uint32_t span = work.spans[prefix];
   const uint32_t length = span & SPAN_LENGTH;
-  uint32_t at = span >> 12;
+  const uint32_t at = span >> 12;
   // A string and one byte more stay below the stack's bound.
   if (length == 0 || length + 2 >= LZW_STACK_SIZE) return 0;
-  if (at + length != end) {
-    if (ROOM - end <= length) return 0;
-    std::memmove(bytes + end, bytes + at, length);
-    at = end;
-    end += length;
-  } else if (end >= ROOM) {
-    return 0;
+  const uint32_t room = work.rooms[prefix];
+  if ((room & TIP) != 0 && at + length < (room & ~TIP)) {
+    work.bytes[at + length] = suffix;
+    work.rooms[prefix] = room & ~TIP;
+    work.rooms[slot] = room;
+    return at << 12 | (length + 1);
   }
-  bytes[end] = suffix;
-  work.end = end + 1;
-  return at << 12 | (length + 1);
+  return copy_string(work, slot, work.bytes + at, length + 1, suffix);
 }
 
 // The table's step behind a code whose string is out: the previous string
@@ -55,7 +63,7 @@ void learn(ExpandWork& work, uint16_t code) {
   LzwExpansion& x = lzw_expansion;
   if (x.budget != 0) {
     const uint16_t slot = lzw_insert(x.previous, x.first_byte);
-    work.spans[slot] = cache_string(work, x.previous, x.first_byte);
+    work.spans[slot] = cache_string(work, slot, x.previous, x.first_byte);
     --x.budget;
   }
   x.previous = code;
@@ -120,16 +128,20 @@ void put_pairs(ExpandWork& work, FileChannel* input, FileChannel* output) {
   uint8_t* out = out_start;
   for (;;) {
     // Pairs that surely fit both buffers, checked once for all of them.
-    const size_t in_pairs = static_cast<size_t>(in_end - in) / 3;
+    // A pair's three bytes are read as four.
+    const size_t in_pairs = in_end - in >= 4 ? static_cast<size_t>(in_end - in - 1) / 3 : 0;
     const size_t out_pairs = static_cast<size_t>(out_end - out) / (2 * SHORT);
     size_t pairs = in_pairs < out_pairs ? in_pairs : out_pairs;
     if (pairs == 0) break;
     for (; pairs != 0; --pairs) {
-      const uint32_t first = spans[in[0] << 4 | in[1] >> 4];
-      const uint32_t second = spans[(in[1] & 0x0F) << 8 | in[2]];
+      uint32_t four;
+      std::memcpy(&four, in, sizeof four);
+      four = __builtin_bswap32(four);
+      const uint32_t first = spans[four >> 20];
+      const uint32_t second = spans[four >> 8 & 0xFFF];
       const uint32_t first_length = first & SPAN_LENGTH;
       const uint32_t second_length = second & SPAN_LENGTH;
-      if (first_length - 1 >= SHORT || second_length - 1 >= SHORT) break;  // 0 is not cached
+      if (((first_length - 1) | (second_length - 1)) >= SHORT) break;  // 0 is not cached
       in += 3;
       std::memcpy(out, bytes + (first >> 12), SHORT);
       out += first_length;
@@ -154,7 +166,7 @@ void start_cache(ExpandWork& work) {
   work.end = 0;
   for (uint16_t byte = 0; byte < 256; ++byte) {
     const auto code = static_cast<uint16_t>(lzw_lookup(LZW_NO_PREFIX, static_cast<uint8_t>(byte)));
-    work.spans[code] = cache_string(work, LZW_NO_PREFIX, static_cast<uint8_t>(byte));
+    work.spans[code] = cache_string(work, code, LZW_NO_PREFIX, static_cast<uint8_t>(byte));
   }
 }
 

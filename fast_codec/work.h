@@ -82,16 +82,27 @@ struct PackWork {
 // when it is not cached: a free slot, one filled when the cache was full, or
 // one whose prefix was not cached. A filled slot never changes, so a cached
 // string stays right whatever a damaged stream holds.
+//
+// A string copied to the cache's end gets room to grow behind it, as much as
+// its own length: a string that extends it, one byte longer, is written in
+// place while the room lasts, and so is one that extends that one. Runs of
+// strings that each extend the one before, interleaved (two bytes
+// alternating give two), so cost a copy each time their length doubles
+// rather than each time it grows by one.
 constexpr uint32_t STRING_BYTES = 1u << 20;
 constexpr uint32_t SPAN_LENGTH = 0xFFF;
 // Bytes behind the last string that stay readable, so that a short string
 // can be copied as this many.
 constexpr uint32_t STRING_SLACK = 16;
+// A slot's room: the end of the room its string may grow into, and TIP when
+// the string ends where the room's bytes in use end, so that it may grow.
+constexpr uint32_t TIP = 1u << 31;
 
 struct ExpandWork {
   uint8_t bytes[STRING_BYTES];
   uint32_t spans[LZW_TABLE_SIZE];
-  uint32_t end;  // bytes of the cache in use
+  uint32_t rooms[LZW_TABLE_SIZE];
+  uint32_t end;  // bytes of the cache in use or kept as room
 };
 
 void pack_stream(PackWork& work, FileChannel* input, FileChannel* output);

@@ -24,6 +24,21 @@ struct Input {
   Bytes bytes;
 };
 
+// A run long enough for strings of about 2,000 bytes, then that string
+// followed by every other byte, twice over: each such string is a new copy
+// of the long one in the expansion's cache, until the cache is full.
+Bytes extensions_of_a_long_string() {
+  Bytes bytes(2'000'000, 'z');
+  for (int round = 0; round < 2; ++round) {
+    for (int byte = 0; byte < 256; ++byte) {
+      if (byte == 'z') continue;
+      bytes.push_back(static_cast<uint8_t>(byte));
+      bytes.insert(bytes.end(), 1999, 'z');
+    }
+  }
+  return bytes;
+}
+
 std::vector<Input> inputs() {
   Bytes all(256);
   for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
@@ -38,6 +53,7 @@ std::vector<Input> inputs() {
           // Strings too long for the lanes to join, and for the string cache.
           {"2000000 times z", Bytes(2'000'000, 'z')},
           {"alternating 1000000", alternating(1'000'000)},
+          {"extensions of a long string", extensions_of_a_long_string()},
           {"runs", runs}};
 }
 
