@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "codec/packed.h"
+#include "slots.h"
 #include "work.h"
 
 namespace fastcodec {
@@ -62,7 +63,7 @@ uint32_t cache_string(ExpandWork& work, uint16_t slot, uint16_t prefix, uint8_t 
 void learn(ExpandWork& work, uint16_t code) {
   LzwExpansion& x = lzw_expansion;
   if (x.budget != 0) {
-    const uint16_t slot = lzw_insert(x.previous, x.first_byte);
+    const uint16_t slot = slots_insert(x.previous, x.first_byte);
     work.spans[slot] = cache_string(work, slot, x.previous, x.first_byte);
     --x.budget;
   }
@@ -176,6 +177,7 @@ void start_cache(ExpandWork& work) {
 // step, the rest by the cache.
 void expand_stream(ExpandWork& work, FileChannel* input, FileChannel* output) {
   start_cache(work);
+  slots_start();
   const int16_t first = lzw_decode_next(input);
   if (first < 0 || channel_put(output, static_cast<uint8_t>(first)) != 0) return;
   for (;;) {

@@ -14,6 +14,7 @@
 #include <bit>
 #include <cstring>
 
+#include "slots.h"
 #include "work.h"
 
 namespace fastcodec {
@@ -145,7 +146,7 @@ const uint8_t* pack_growing(PackWork& work, FileChannel* output, const uint8_t* 
       continue;
     }
     gather(work, output, code);
-    note_pair(work, code, *at, lzw_insert(code, *at));
+    note_pair(work, code, *at, slots_insert(code, *at));
     --budget;
     code = static_cast<uint16_t>(next & CODE_MASK);
   }
@@ -356,6 +357,7 @@ void pack_full(PackWork& work, FileChannel* output, const uint8_t* at, const uin
 // lzw_pack's loop, after its start: a buffer-full of the input at a time.
 void pack_stream(PackWork& work, FileChannel* input, FileChannel* output) {
   start_rows(work);
+  slots_start();
   const int16_t first = channel_get(input);
   if (first >= 0) {
     lzw_encode_next(output, static_cast<uint8_t>(first));  // the first byte's code
