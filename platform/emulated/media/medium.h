@@ -49,6 +49,14 @@ struct EntryInfo {
   uint8_t attributes = 0;     // read-only, hidden, system and archive as kept
 };
 
+// A volume's allocation units, as DOS's free-space call gives them.
+struct DiskSpace {
+  uint32_t sectors_per_cluster = 0;
+  uint32_t bytes_per_sector = 0;
+  uint32_t free_clusters = 0;
+  uint32_t total_clusters = 0;
+};
+
 // An open file of a medium. Positions are byte offsets from its start.
 class MediumFile {
  public:
@@ -102,6 +110,9 @@ class Medium {
     if (!free) return std::nullopt;
     return size + *free;
   }
+  // The volume's clusters, for a medium that has a FAT volume (an image);
+  // nullopt for a host folder, whose host disk decides.
+  virtual std::optional<DiskSpace> disk_space() const { return std::nullopt; }
   // True when the medium's files exist only in this process's memory, so
   // another program can reach one only through a copy.
   virtual bool in_memory() const { return false; }
@@ -123,6 +134,15 @@ class Medium {
   virtual uint16_t make_dir(const MediumPath& dir, const std::string& name) = 0;
   virtual uint16_t set_attributes(const MediumPath& dir, const std::string& name,
                                   uint8_t attributes) = 0;
+  // Removes a file, or a directory with no entries. The caller checked the
+  // kind and the DOS rules (read-only, open files, the current directory).
+  virtual uint16_t remove_file(const MediumPath& dir, const std::string& name) = 0;
+  virtual uint16_t remove_directory(const MediumPath& dir, const std::string& name) = 0;
+  // Gives an entry another name, in its own directory or (a file) in
+  // another one; the new name is not there. The caller checked the DOS
+  // rules.
+  virtual uint16_t rename(const MediumPath& dir, const std::string& name,
+                          const MediumPath& new_dir, const std::string& new_name) = 0;
 
   // Where an entry is or would be, for messages and tests; a medium in
   // memory gives a path under its own name.

@@ -47,8 +47,15 @@ class MemoryMedium : public Medium {
   uint16_t make_dir(const MediumPath& dir, const std::string& name) override;
   uint16_t set_attributes(const MediumPath& dir, const std::string& name,
                           uint8_t attributes) override;
+  uint16_t remove_file(const MediumPath& dir, const std::string& name) override;
+  uint16_t remove_directory(const MediumPath& dir, const std::string& name) override;
+  uint16_t rename(const MediumPath& dir, const std::string& name, const MediumPath& new_dir,
+                  const std::string& new_name) override;
   std::filesystem::path where(const MediumPath& dir, const std::string& name) override;
   const std::filesystem::path& origin() const override { return origin_; }
+  // The volume the files were read from, when they were (an image's).
+  void set_disk_space(const DiskSpace& space) { disk_space_ = space; }
+  std::optional<DiskSpace> disk_space() const override { return disk_space_; }
 
   struct Node {
     bool is_directory = false;
@@ -66,11 +73,13 @@ class MemoryMedium : public Medium {
   Node* entry(const MediumPath& dir, const std::string& name) const;
   std::shared_ptr<Node> add(Node& parent, const std::string& name, bool is_directory);
   static MediumPath split(std::string_view dos_path);
+  uint16_t remove(const MediumPath& dir, const std::string& name, bool is_directory);
 
   std::filesystem::path origin_;
   bool fixed_;
   bool write_protected_;
   std::shared_ptr<Node> root_;
+  std::optional<DiskSpace> disk_space_;
 };
 
 }  // namespace emu
