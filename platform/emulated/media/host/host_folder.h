@@ -58,6 +58,13 @@ class HostFolder : public Medium {
   uint16_t make_dir(const MediumPath& dir, const std::string& name) override;
   uint16_t set_attributes(const MediumPath& dir, const std::string& name,
                           uint8_t attributes) override;
+  // By the entry's own host name, in its directory opened beneath the root:
+  // a link is removed or renamed itself, never what it leads to
+  // (host_removal.cpp).
+  uint16_t remove_file(const MediumPath& dir, const std::string& name) override;
+  uint16_t remove_directory(const MediumPath& dir, const std::string& name) override;
+  uint16_t rename(const MediumPath& dir, const std::string& name, const MediumPath& new_dir,
+                  const std::string& new_name) override;
   std::filesystem::path where(const MediumPath& dir, const std::string& name) override;
   const std::filesystem::path& origin() const override { return origin_; }
 
@@ -69,6 +76,7 @@ class HostFolder : public Medium {
  private:
   int open_entry(const std::filesystem::path& path, int flags, unsigned mode = 0) const;
   uint16_t hold_for_change();
+  uint16_t remove_entry(const MediumPath& dir, const std::string& name, bool directory);
   uint16_t create(HostListing::Directory& d, const std::string& name,
                   const HostListing::Candidate* existing, int* fd);
   uint8_t stored_attributes(const std::filesystem::path& host, const struct stat& info);

@@ -84,6 +84,12 @@ class HostListing {
   void entered(Directory& d, const std::string& name, EntryKind kind);
   // The medium is about to remove a name itself.
   void removing(Directory& d, const std::string& name);
+  // The medium removed or moved away a host name itself (host_removal.cpp).
+  void removed(Directory& d, const std::string& name, const std::string& host_name);
+  // The directory's names are read again when next wanted.
+  void relist(Directory& d);
+  // The kept listings of a directory removed or renamed, and of those in it.
+  void forget_within(const MediumPath& dir);
 
   const std::filesystem::path& root() const { return root_; }
   // lstat(2) of a canonical path in the folder, walked from the root's
