@@ -49,6 +49,14 @@ class HardDiskImage : public MemoryMedium {
   uint16_t make_dir(const MediumPath& dir, const std::string& name) override;
   uint16_t set_attributes(const MediumPath& dir, const std::string& name,
                           uint8_t attributes) override;
+  // Removed and renamed entries free and take clusters and directory
+  // slots as they would on the volume (hard_disk_image_removal.cpp).
+  uint16_t remove_file(const MediumPath& dir, const std::string& name) override;
+  uint16_t remove_directory(const MediumPath& dir, const std::string& name) override;
+  uint16_t rename(const MediumPath& dir, const std::string& name, const MediumPath& new_dir,
+                  const std::string& new_name) override;
+  // The volume's clusters with the run's changes.
+  std::optional<DiskSpace> disk_space() const override;
 
   // Bytes left for files, in whole clusters.
   std::optional<uint64_t> free_bytes() const override {
