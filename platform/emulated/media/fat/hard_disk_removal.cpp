@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "media/fat/disk_image_tools.h"
+#include "media/fat/fat_writer.h"
 #include "media/fat/hard_disk_write_back.h"
 
 namespace emu {
@@ -38,12 +38,6 @@ bool made_by_run(const ImageChanges& changes, const MediumPath& path, bool direc
   if (!directory && changes.created.count(path) != 0) return true;
   return std::any_of(changes.made.begin(), changes.made.end(),
                      [&](const MediumPath& made) { return starts_with(path, made); });
-}
-
-std::string mtools_path(const MediumPath& path) {
-  std::string text = "::";
-  for (const std::string& part : path) text += "/" + part;
-  return path.empty() ? "::/" : text;
 }
 
 }  // namespace
@@ -84,23 +78,12 @@ void note_rename(ImageChanges& changes, const MediumPath& path, const MediumPath
   }
 }
 
-void put_name_steps(const std::string& target, const std::vector<NameStep>& steps) {
+void put_name_steps(FatWriter& volume, const std::vector<NameStep>& steps) {
   for (const NameStep& step : steps) {
-    std::vector<std::string> argv;
-    switch (step.kind) {
-      case NameStep::Kind::remove_file:
-        argv = {"mdel", "-i", target, mtools_path(step.path)};
-        break;
-      case NameStep::Kind::remove_directory:
-        argv = {"mrd", "-i", target, mtools_path(step.path)};
-        break;
-      case NameStep::Kind::rename:
-        argv = {"mmove", "-i", target, mtools_path(step.path), mtools_path(step.new_path)};
-        break;
-    }
-    const mtools::Result result = mtools::run(argv);
-    if (result.status != 0) {
-      throw ImageWriteError(argv.front() + " failed: " + mtools::failure_text(result));
+    if (step.kind == NameStep::Kind::rename) {
+      volume.rename(step.path, step.new_path);
+    } else {
+      volume.remove(step.path);
     }
   }
 }

@@ -5,13 +5,13 @@
 // dropped from the record, or recorded under its new name.
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "media/medium.h"
 
 namespace emu {
 
+class FatWriter;
 struct ImageChanges;
 
 // One change of the volume's names, as the run made it.
@@ -28,8 +28,7 @@ void note_removal(ImageChanges& changes, const MediumPath& path, bool directory)
 void note_rename(ImageChanges& changes, const MediumPath& path, const MediumPath& new_path,
                  bool directory);
 
-// Makes the steps on the volume that target names for mtools ("FILE", or
-// "FILE@@OFFSET"), in order. Throws ImageWriteError.
-void put_name_steps(const std::string& target, const std::vector<NameStep>& steps);
+// Makes the steps on the volume, in order. Throws ImageWriteError.
+void put_name_steps(FatWriter& volume, const std::vector<NameStep>& steps);
 
 }  // namespace emu

@@ -19,6 +19,7 @@ MediumPath parent_of(const MediumPath& path) { return MediumPath(path.begin(), p
 void put_changes(int fd, const HardDiskLayout& layout, const ImageChanges& changes,
                  MemoryMedium& files) {
   FatWriter volume(fd, layout.offset, layout.geometry);
+  put_name_steps(volume, changes.steps);  // first: the files then go where they now are
   for (const MediumPath& dir : changes.made) {
     const EntryInfo entry = files.look_up(parent_of(dir), dir.back());
     if (entry.kind == EntryKind::directory) volume.make_directory(dir, entry.modified, entry.attributes);
