@@ -249,6 +249,8 @@ std::string read_fat_volume(std::span<const uint8_t> volume, const FatGeometry& 
   } catch (const Damaged& damage) {
     return damage.what();
   }
+  medium.set_disk_space({geometry.sectors_per_cluster, geometry.bytes_per_sector,
+                         fat_space(volume, geometry).clusters_free, geometry.data_clusters()});
   return "";
 }
 
