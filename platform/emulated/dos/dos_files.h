@@ -64,6 +64,10 @@ class DosFiles {
   uint16_t set_file_time(uint16_t handle, uint16_t time, uint16_t date);
   uint16_t make_dir(const char* name);
   uint16_t change_dir(const char* name);
+  // 41h, 56h and 3Ah (dos_removal.cpp).
+  uint16_t remove_file(const char* name);
+  uint16_t rename(const char* name, const char* new_name);
+  uint16_t remove_dir(const char* name);
 
   // ---- drives and media, for the host program and tests
   // Makes every drive's media ready, and commits their changes (see
@@ -134,6 +138,8 @@ class DosFiles {
   void apply_stamp(const Handle& file) const;
   std::optional<uint64_t> size_allowed(const Handle& file) const;
   uint32_t allowed_growth(const Handle& file, uint32_t count) const;
+  // True when a handle has the entry open, or for a directory one within it.
+  bool in_use(const ResolvedPath& path, bool within) const;
 
   Machine& machine_;
   std::map<char, Drive> drives_;
