@@ -1,6 +1,8 @@
 // DOS's files and handles for programs (int 21h 3Ch to 46h, 4Eh, 4Fh, 57h,
 // 5Bh, the transfer area 1Ah and 2Fh): the registers onto the seam's DOS
-// services, through the program's own handle table.
+// services, through the program's own handle table; deleting, renaming
+// and removing directories (41h, 56h, 3Ah) straight onto the machine's
+// DOS files, which only programs ask for.
 #include <string>
 
 #include "dos/dos_dates.h"
@@ -207,6 +209,30 @@ void file_time(ProgramRun& run) {
   run.succeed();
 }
 
+// 41h, 56h and 3Ah: each traced as the seam's services are.
+void remove_file(ProgramRun& run) {
+  const std::string name = name_at_dx(run);
+  const uint16_t error = run.machine().files.remove_file(name.c_str());
+  run.trace("int 21h/41h delete", Trace::text(name.c_str()), Trace::error(error));
+  run.result(error);
+}
+
+void rename(ProgramRun& run) {
+  const std::string name = name_at_dx(run);
+  const std::string new_name = run.string_at(run.cpu().get(Reg::es), run.cpu().get(Reg::di));
+  const uint16_t error = run.machine().files.rename(name.c_str(), new_name.c_str());
+  run.trace("int 21h/56h rename", Trace::text(name.c_str()) + " to " + Trace::text(new_name.c_str()),
+            Trace::error(error));
+  run.result(error);
+}
+
+void remove_dir(ProgramRun& run) {
+  const std::string name = name_at_dx(run);
+  const uint16_t error = run.machine().files.remove_dir(name.c_str());
+  run.trace("int 21h/3Ah remove directory", Trace::text(name.c_str()), Trace::error(error));
+  run.result(error);
+}
+
 }  // namespace
 
 bool dos_file_service(ProgramRun& run, uint8_t function) {
@@ -218,6 +244,9 @@ bool dos_file_service(ProgramRun& run, uint8_t function) {
     case 0x2F:
       cpu.set(Reg::es, run.dta_segment);
       cpu.set(Reg::bx, run.dta_offset);
+      return true;
+    case 0x3A:
+      remove_dir(run);
       return true;
     case 0x3C:
       create(run, false);
@@ -236,6 +265,9 @@ bool dos_file_service(ProgramRun& run, uint8_t function) {
       return true;
     case 0x40:
       write(run);
+      return true;
+    case 0x41:
+      remove_file(run);
       return true;
     case 0x42:
       seek(run);
@@ -258,6 +290,9 @@ bool dos_file_service(ProgramRun& run, uint8_t function) {
       return true;
     case 0x4F:
       run.result(dos_find_next());
+      return true;
+    case 0x56:
+      rename(run);
       return true;
     case 0x57:
       file_time(run);
