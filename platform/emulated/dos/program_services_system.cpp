@@ -1,9 +1,11 @@
 // DOS's drives, directories, vectors, version, clock and memory for
 // programs (int 21h 0Eh, 19h, 25h, 2Ah to 2Dh, 30h, 35h, 36h, 39h, 3Bh,
 // 47h, 48h to 4Ah).
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include "dos/program_run.h"
 #include "host_calendar.h"
@@ -86,8 +88,8 @@ void set_clock(ProgramRun& run, bool date) {
   run.update_ticks();
 }
 
-// 36h: a host folder's free space in clusters of 32 KB; FFFFh in AX for a
-// drive that is not there.
+// 36h: an image's volume as it is, a host folder's free space in clusters
+// of 32 KB; FFFFh in AX for a drive that is not there.
 void free_space(ProgramRun& run) {
   Cpu& cpu = run.cpu();
   const char letter = drive_of(run, static_cast<uint8_t>(cpu.get(Reg::dx)));
@@ -96,6 +98,14 @@ void free_space(ProgramRun& run) {
     return;
   }
   const Medium& medium = run.machine().files.medium(letter, run.machine().files.current_medium(letter));
+  if (const std::optional<DiskSpace> space = medium.disk_space()) {
+    const auto word = [](uint32_t value) { return static_cast<uint16_t>(std::min<uint32_t>(value, 0xFFFF)); };
+    cpu.set(Reg::ax, word(space->sectors_per_cluster));
+    cpu.set(Reg::bx, word(space->free_clusters));
+    cpu.set(Reg::cx, word(space->bytes_per_sector));
+    cpu.set(Reg::dx, word(space->total_clusters));
+    return;
+  }
   std::error_code error;
   if (!std::filesystem::is_directory(medium.origin(), error)) run.unsupported(0x21, 0x36);
   const std::filesystem::space_info space = std::filesystem::space(medium.origin(), error);
