@@ -3,7 +3,7 @@
 # .EXE program writes its own MZ header and is linked at 0.
 set(QZ5_DOS_TEST_PROGRAMS_DIR ${CMAKE_BINARY_DIR}/tests/native/programs)
 set(dos_programs "")
-foreach(program HELLO.COM FILES.COM PARENT.COM CHILD.COM RELOC.EXE VECTORS.COM FAULTS.COM OVERLAY.COM CHAIN.COM EDGE.COM KEYS.COM LOADS.COM IOCTL.COM)
+foreach(program HELLO.COM FILES.COM PARENT.COM CHILD.COM RELOC.EXE VECTORS.COM FAULTS.COM OVERLAY.COM CHAIN.COM EDGE.COM KEYS.COM LOADS.COM IOCTL.COM REMOVE.COM)
   string(REGEX REPLACE "\\.(COM|EXE)$" "" stem ${program})
   string(TOLOWER ${stem} source)
   set(base 0x100)
