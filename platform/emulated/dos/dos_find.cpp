@@ -128,6 +128,17 @@ uint16_t DosFiles::fill_transfer_area(uint32_t start) {
   const uint32_t count = dots + static_cast<uint32_t>(names.size());
   dosname::Template name_template;
   std::memcpy(name_template.data(), dta_ + at_template, name_template.size());
+  // Names removed or added before the last one found move those after it:
+  // the scan goes on after that name, in name order, as a program that
+  // deletes each file it finds expects.
+  if (start > dots) {
+    const std::string last = found_name();
+    const uint32_t at = start - 1 - dots;
+    if (at >= names.size() || names[at] != last) {
+      start = dots + static_cast<uint32_t>(std::upper_bound(names.begin(), names.end(), last) -
+                                           names.begin());
+    }
+  }
 
   for (uint32_t i = start; i < count; ++i) {
     const std::string name = i < dots ? std::string(i + 1, '.') : names[i - dots];
