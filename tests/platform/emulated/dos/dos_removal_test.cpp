@@ -187,3 +187,25 @@ TEST_F(DosRemoval, ALinkOffTheDriveIsLeftAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program that deletes each file it finds, and the next one then, meets
+// every file of the pattern, and no other.
+TEST_F(DosRemoval, AScanGoesOnPastTheFilesItDeleted) {
+  for (const char* name : {"A.TMP", "B.TMP", "C.TMP", "D.TMP", "E.TMP"}) {
+    write_file(disk() / name, "t");
+  }
+  uint8_t area[43] = {};
+  dos_set_dta(area);
+  std::vector<std::string> met;
+  for (uint16_t error = dos_find_first("*.TMP", 0); error == 0; error = dos_find_next()) {
+    met.push_back(files().found_name());
+    EXPECT_EQ(files().remove_file(met.back().c_str()), 0) << met.back();
+  }
+  EXPECT_EQ(met, (std::vector<std::string>{"A.TMP", "B.TMP", "C.TMP", "D.TMP", "E.TMP"}));
+  EXPECT_TRUE(fs::exists(disk() / "FILE.TXT"));
+  EXPECT_FALSE(fs::exists(disk() / "C.TMP"));
+}
+
+}  // namespace
