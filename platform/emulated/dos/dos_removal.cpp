@@ -20,22 +20,16 @@ namespace {
 constexpr uint16_t kCurrentDirectory = 0x10;  // attempt to remove the current directory
 constexpr uint16_t kNotSameDevice = 0x11;
 
-MediumPath joined(const MediumPath& dir, const std::string& name) {
-  MediumPath path = dir;
-  path.push_back(name);
-  return path;
-}
-
 }  // namespace
 
 bool DosFiles::in_use(const ResolvedPath& path, bool within) const {
   const Medium* medium = medium_of(path.drive);
-  const MediumPath entry = joined(path.parts, path.name);
+  const MediumPath entry = entry_path(path.parts, path.name);
   return std::any_of(handles_.begin(), handles_.end(), [&](const Handle& h) {
     if (h.kind != Handle::Kind::file || h.medium.get() != medium) return false;
-    const MediumPath open = joined(h.parts, h.name);
+    const MediumPath open = entry_path(h.parts, h.name);
     if (!within) return open == entry;
-    return open.size() > entry.size() && std::equal(entry.begin(), entry.end(), open.begin());
+    return open.size() > entry.size() && is_within(open, entry);
   });
 }
 
@@ -92,9 +86,9 @@ uint16_t DosFiles::remove_dir(const char* name) {
   }
   if (path.escapes) return DOS_ERR_ACCESS_DENIED;
   if (!path.exists || !path.is_directory) return DOS_ERR_PATH_NOT_FOUND;
-  if (drive(path.drive)->directory == joined(path.parts, path.name)) return kCurrentDirectory;
+  if (drive(path.drive)->directory == entry_path(path.parts, path.name)) return kCurrentDirectory;
   Medium* medium = medium_of(path.drive);
-  const std::vector<std::string>* entries = medium->list(joined(path.parts, path.name));
+  const std::vector<std::string>* entries = medium->list(entry_path(path.parts, path.name));
   if (entries == nullptr) return DOS_ERR_PATH_NOT_FOUND;
   if (!entries->empty()) return DOS_ERR_ACCESS_DENIED;
   if (write_protected(path.drive)) return DOS_ERR_WRITE_PROTECT;

@@ -7,6 +7,7 @@
 // error numbers, 0 for success.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -34,6 +35,18 @@ class ImageWriteError : public std::runtime_error {
 };
 
 using MediumPath = std::vector<std::string>;
+
+// The path of an entry of a directory.
+inline MediumPath entry_path(const MediumPath& dir, const std::string& name) {
+  MediumPath path = dir;
+  path.push_back(name);
+  return path;
+}
+
+// True when path is dir or lies below it.
+inline bool is_within(const MediumPath& path, const MediumPath& dir) {
+  return path.size() >= dir.size() && std::equal(dir.begin(), dir.end(), path.begin());
+}
 
 enum class EntryKind {
   none,       // no such name

@@ -9,16 +9,6 @@
 
 namespace emu {
 
-namespace {
-
-MediumPath joined(const MediumPath& dir, const std::string& name) {
-  MediumPath path = dir;
-  path.push_back(name);
-  return path;
-}
-
-}  // namespace
-
 uint16_t HardDiskImage::remove_file(const MediumPath& dir, const std::string& name) {
   if (!has_directory(dir)) return DOS_ERR_PATH_NOT_FOUND;
   const EntryInfo entry = look_up(dir, name);
@@ -27,13 +17,13 @@ uint16_t HardDiskImage::remove_file(const MediumPath& dir, const std::string& na
   if (uint16_t error = MemoryMedium::remove_file(dir, name)) return error;
   free_clusters_ += clusters(entry.size);
   --parent.used;  // its slot is marked free and taken again by the next entry
-  note_removal(changes_, joined(dir, name), false);
+  note_removal(changes_, entry_path(dir, name), false);
   return 0;
 }
 
 uint16_t HardDiskImage::remove_directory(const MediumPath& dir, const std::string& name) {
   if (!has_directory(dir)) return DOS_ERR_PATH_NOT_FOUND;
-  const MediumPath path = joined(dir, name);
+  const MediumPath path = entry_path(dir, name);
   // Its clusters: as counted while it was used, else the one cluster an
   // empty directory holds.
   const auto kept = slots_.find(path);
@@ -65,13 +55,13 @@ uint16_t HardDiskImage::rename(const MediumPath& dir, const std::string& name,
     return error;
   }
   if (dir != new_dir) --parent.used;
-  const MediumPath path = joined(dir, name), new_path = joined(new_dir, new_name);
+  const MediumPath path = entry_path(dir, name), new_path = entry_path(new_dir, new_name);
   if (directory) {
     // The kept slots of the directory and those within it go with it.
     std::map<MediumPath, Slots> kept;
     for (auto it = slots_.begin(); it != slots_.end();) {
       const MediumPath& p = it->first;
-      if (p.size() >= path.size() && std::equal(path.begin(), path.end(), p.begin())) {
+      if (is_within(p, path)) {
         MediumPath moved = new_path;
         moved.insert(moved.end(), p.begin() + static_cast<std::ptrdiff_t>(path.size()), p.end());
         kept[moved] = it->second;

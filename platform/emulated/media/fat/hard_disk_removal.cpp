@@ -10,10 +10,6 @@ namespace emu {
 
 namespace {
 
-bool starts_with(const MediumPath& path, const MediumPath& prefix) {
-  return path.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
-}
-
 MediumPath moved(const MediumPath& path, const MediumPath& from, const MediumPath& to) {
   MediumPath result = to;
   result.insert(result.end(), path.begin() + static_cast<std::ptrdiff_t>(from.size()), path.end());
@@ -26,7 +22,7 @@ void move_in(std::set<MediumPath>& paths, const MediumPath& path, const MediumPa
              bool directory) {
   std::set<MediumPath> kept;
   for (const MediumPath& p : paths) {
-    const bool affected = directory ? starts_with(p, path) : p == path;
+    const bool affected = directory ? is_within(p, path) : p == path;
     kept.insert(affected ? moved(p, path, new_path) : p);
   }
   paths = std::move(kept);
@@ -37,7 +33,7 @@ void move_in(std::set<MediumPath>& paths, const MediumPath& path, const MediumPa
 bool made_by_run(const ImageChanges& changes, const MediumPath& path, bool directory) {
   if (!directory && changes.created.count(path) != 0) return true;
   return std::any_of(changes.made.begin(), changes.made.end(),
-                     [&](const MediumPath& made) { return starts_with(path, made); });
+                     [&](const MediumPath& made) { return is_within(path, made); });
 }
 
 }  // namespace
@@ -73,7 +69,7 @@ void note_rename(ImageChanges& changes, const MediumPath& path, const MediumPath
   move_in(changes.attributed, path, new_path, directory);
   if (directory) {
     for (MediumPath& made : changes.made) {
-      if (starts_with(made, path)) made = moved(made, path, new_path);
+      if (is_within(made, path)) made = moved(made, path, new_path);
     }
   }
 }

@@ -20,12 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-MediumPath joined(const MediumPath& dir, const std::string& name) {
-  MediumPath path = dir;
-  path.push_back(name);
-  return path;
-}
-
 // renameat2(2) that never replaces an entry; where the file system lacks
 // that, only when no entry of the new name is there just before.
 int rename_no_replace(int from, const std::string& name, int to, const std::string& new_name) {
@@ -59,7 +53,7 @@ uint16_t HostFolder::remove_entry(const MediumPath& dir, const std::string& name
   if (removed != 0 && directory && error == ENOTDIR) return DOS_ERR_ACCESS_DENIED;  // a link
   if (removed != 0) return error == ENOENT ? missing : host::dos_error(error);
   listing_.removed(*d, name, host_name);
-  if (directory) listing_.forget_within(joined(dir, name));
+  if (directory) listing_.forget_within(entry_path(dir, name));
   attribute_fallback_.erase(target);
   attributes_read_.erase(target.native());
   return 0;
@@ -107,7 +101,7 @@ uint16_t HostFolder::rename(const MediumPath& dir, const std::string& name,
   if (renamed != 0)
     return error == ENOENT ? uint16_t{DOS_ERR_FILE_NOT_FOUND} : host::dos_error(error);
   listing_.removed(*from, name, host_name);
-  if (kind == EntryKind::directory) listing_.forget_within(joined(dir, name));
+  if (kind == EntryKind::directory) listing_.forget_within(entry_path(dir, name));
   if (link) {
     listing_.relist(*to);  // the new name leads where the link does: the listing tells it
   } else {
@@ -145,7 +139,7 @@ void HostListing::relist(Directory& d) {
 void HostListing::forget_within(const MediumPath& dir) {
   for (auto it = directories_.lower_bound(dir); it != directories_.end();) {
     const MediumPath& kept = it->first;
-    if (kept.size() < dir.size() || !std::equal(dir.begin(), dir.end(), kept.begin())) break;
+    if (!is_within(kept, dir)) break;
     if (changes_) changes_->unwatch(it->second.watch);
     it = directories_.erase(it);
   }
