@@ -112,13 +112,17 @@ TEST(HardDiskImageRemoval, TheVolumeEndsAsDosLeftIt) {
     pc.write("C:\\SCRATCH.TMP", "scratch");
     ASSERT_EQ(dos.remove_file("C:\\SCRATCH.TMP"), 0);  // a new file gone
     ASSERT_EQ(dos.rename("C:\\LONGNA~1.TXT", "C:\\SHORT.TXT"), 0);
+    ASSERT_EQ(dos.make_dir("C:\\WORK"), 0);
+    pc.write("C:\\WORK\\F.TXT", "work");
+    ASSERT_EQ(dos.rename("C:\\WORK", "C:\\DONE"), 0);  // a new directory renamed
     free_at_end = pc.image().disk_space()->free_clusters;
     pc.image().commit();
   }
   tool({"fsck.fat", "-n", image.string()});
   EXPECT_EQ(listing(image),
-            (std::set<std::string>{"/FOLDER/", "/FOLDER/IN.TXT", "/FOLDER/OLD.TXT", "/GONE.TXT",
-                                   "/NEW/", "/NEW/KEPT.TXT", "/NEW/X.TXT", "/SHORT.TXT"}));
+            (std::set<std::string>{"/DONE/", "/DONE/F.TXT", "/FOLDER/", "/FOLDER/IN.TXT",
+                                   "/FOLDER/OLD.TXT", "/GONE.TXT", "/NEW/", "/NEW/KEPT.TXT",
+                                   "/NEW/X.TXT", "/SHORT.TXT"}));
   EXPECT_EQ(tool({"mdir", "-i", image.string(), "::/"}).find("Long name"), std::string::npos);
   Pc again(image);
   EXPECT_EQ(again.read("C:\\GONE.TXT"), "made again");
@@ -127,6 +131,7 @@ TEST(HardDiskImageRemoval, TheVolumeEndsAsDosLeftIt) {
   EXPECT_EQ(again.read("C:\\NEW\\X.TXT"), std::string(1500, 'x'));
   EXPECT_EQ(again.read("C:\\NEW\\KEPT.TXT"), "temp");
   EXPECT_EQ(again.read("C:\\SHORT.TXT"), "long");
+  EXPECT_EQ(again.read("C:\\DONE\\F.TXT"), "work");
   // What the run counted free is what the volume has free.
   EXPECT_EQ(again.image().disk_space()->free_clusters, free_at_end);
 }
