@@ -82,3 +82,19 @@ TEST_F(HostRemoval, HostEntriesTheDriveDoesNotShowKeepTheirDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+// The drive shows readme.txt as README.TXT: the host name is the one
+// removed or renamed, and a rename gives the DOS name.
+TEST_F(HostRemoval, AHostNameInAnotherCaseIsChangedByItsOwnSpelling) {
+  write_file(root() / "readme.txt", "r");
+  write_file(root() / "other.txt", "o");
+  EXPECT_EQ(folder.rename({}, "README.TXT", {"SUB"}, "READ.ME"), 0);
+  EXPECT_EQ(text(root() / "SUB" / "READ.ME"), "r");
+  EXPECT_FALSE(fs::exists(root() / "readme.txt"));
+  EXPECT_EQ(folder.remove_file({}, "OTHER.TXT"), 0);
+  EXPECT_FALSE(fs::exists(root() / "other.txt"));
+}
+
+}  // namespace
