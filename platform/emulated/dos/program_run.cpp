@@ -29,6 +29,7 @@ struct Unsupported : CpuFault {
 
 ProgramRun::ProgramRun(Machine& machine)
     : machine_(machine), cpu_(machine, *this), keyboard_port_(machine.keyboard) {
+  install_critical_stubs();
   // The BIOS's own words that programs read: the memory size in KB, no
   // keyboard shift keys down.
   const uint16_t kb = static_cast<uint16_t>(machine.dos_memory.top() / 64);
@@ -203,6 +204,8 @@ void ProgramRun::end_process(uint8_t status, uint8_t kind) {
     }
   }
   processes_.pop_back();
+  in_critical_ = false;  // a handler that ended its program answers nothing
+  critical_retries_ = 0;
   if (processes_.empty()) {
     outcome_.status = status;
     cpu_.stop();
@@ -410,7 +413,11 @@ void ProgramRun::interrupt(uint8_t vector) {
     bool& flag;
     ~InCall() { flag = false; }
   } in_call{in_call_};
-  if (!(vector == 0x21 && break_check(function))) traced_serve(vector, function);
+  if (vector == 0x21) keep_call_registers();
+  if (!(vector == 0x21 && break_check(function))) {
+    traced_serve(vector, function);
+    if (vector == 0x21 && !cpu_.stopping()) check_critical(function);
+  }
   if (!polling) empty_polls_ = 0;
   // Ctrl-Break came with the call's keys: the BIOS's keyboard handler
   // marks it and calls int 1Bh.
@@ -437,6 +444,7 @@ void ProgramRun::traced_serve(uint8_t vector, uint8_t function) {
 }
 
 void ProgramRun::serve(uint8_t vector) {
+  if (is_critical_answer(vector)) return critical_answer();
   switch (vector) {
     case 0x00:
       throw CpuFault("divide overflow at " +

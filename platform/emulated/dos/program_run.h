@@ -155,7 +155,14 @@ class ProgramRun : public InterruptBoard {
   // DOS's check for a Ctrl-Break before a call: true when it ended or
   // redirected the call.
   bool break_check(uint8_t function);
-  void after_call(uint8_t vector, uint8_t function, bool polling);
+  // Critical errors (program_critical.cpp): the program's int 24h handler
+  // for a file call that met a fault of its medium, and its answer.
+  void install_critical_stubs();
+  void keep_call_registers();
+  char drive_of_call(bool by_handle);
+  void check_critical(uint8_t function);
+  bool is_critical_answer(uint8_t vector) const;
+  void critical_answer();
   ProgramOutcome run_loaded(uint16_t refused, const std::string& name);
 
   Machine& machine_;
@@ -170,6 +177,10 @@ class ProgramRun : public InterruptBoard {
   bool dos_break_ = false;       // Ctrl-Break seen by DOS's int 1Bh handler
   bool break_word_read_ = false;
   bool break_acted_ = false;     // DOS acted on the break int 1Bh reports
+  std::array<uint16_t, 9> call_registers_{};  // AX to ES at the int 21h
+  bool in_critical_ = false;       // the program's int 24h handler runs
+  bool critical_ignorable_ = false;
+  unsigned critical_retries_ = 0;
 };
 
 // The service areas; each returns false for a function it does not give.

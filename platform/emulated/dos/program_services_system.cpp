@@ -167,7 +167,6 @@ void resize(ProgramRun& run) {
 // information (01h), input and output status (06h, 07h), whether a drive
 // is removable (08h) or remote (09h). Other subfunctions give error 1.
 constexpr uint16_t kInvalidData = 13;
-constexpr uint16_t kInvalidDrive = 15;
 
 // 4406h: a file is ready until its end, the console while a key waits,
 // the other devices always.
@@ -191,7 +190,7 @@ void device_control(ProgramRun& run) {
   const uint8_t subfunction = run.al();
   if (subfunction == 0x08 || subfunction == 0x09) {
     const char drive = drive_of(run, static_cast<uint8_t>(cpu.get(Reg::bx)));
-    if (drive == 0) return run.fail(kInvalidDrive);
+    if (drive == 0) return run.fail(DOS_ERR_INVALID_DRIVE);
     if (subfunction == 0x08) {
       cpu.set(Reg::ax, drive == 'A' || drive == 'B' ? 0 : 1);  // the diskette drives
     } else {

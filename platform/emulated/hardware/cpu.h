@@ -81,6 +81,10 @@ class Cpu {
 
   void push(uint16_t value);
   uint16_t pop();
+  // A call a program's handler passed on to the vector's stub returns
+  // through the stub's iret: the service's carry and zero flags go into
+  // the flags it will take from the stack.
+  void return_flags_through_stub(uint8_t vector);
 
   // When a handler is set, a run is cut every timer tick (55 ms) and the
   // handler called between two instructions, so the board can call the
@@ -98,7 +102,6 @@ class Cpu {
   void fail(std::exception_ptr error);
   void fail(const std::string& message);
   void set_flag(uint16_t mask, bool on);
-  void return_flags_through_stub(uint8_t vector);
 
   Machine& machine_;
   InterruptBoard& board_;

@@ -342,3 +342,49 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"e", {kCtrlBreak}, 0x10, "^C ", " "}));
 
 }  // namespace
+
+namespace {
+
+struct CriticalCase {
+  const char* name;
+  const char* mode;
+  void (*setup)(emu::Machine&);
+  const char* shown;  // AH AL DI attribute, the handler's calls, carry, AX's low byte
+};
+
+class ProgramCriticalTest : public ProgramRunTest,
+                            public ::testing::WithParamInterface<CriticalCase> {};
+
+TEST_P(ProgramCriticalTest, CallsTheProgramsHandlerAndDoesWhatItAnswers) {
+  GetParam().setup(*machine);
+  const emu::ProgramOutcome outcome = run({"CRIT.COM"}, {GetParam().mode});
+  EXPECT_EQ(outcome.failure, "");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(row(0).substr(0, std::string(GetParam().shown).size()), GetParam().shown);
+}
+
+void write_protect(emu::Machine& machine) { machine.files.set_write_protected('C', 0, true); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Dos, ProgramCriticalTest,
+    ::testing::Values(
+        // A drive not ready once: the retry creates the file (handle 5).
+        CriticalCase{"RetryAfterAFaultThatGoes", "r",
+                     [](emu::Machine& m) { m.faults.fail_next(emu::Service::create, 21); },
+                     "1D 02 02 08 01 00 05"},
+        // Write-protect: a create, in the directory area, fails with 83.
+        CriticalCase{"Fail", "f", write_protect, "1D 02 00 08 01 01 53"},
+        // Retrying a fault that stays: the call fails after eight more tries.
+        CriticalCase{"RetriesAreBounded", "r", write_protect, "1D 02 00 08 09 01 53"},
+        // A write fault ignored: the write counts as done, all three bytes.
+        CriticalCase{"IgnoreOnAWrite", "i",
+                     [](emu::Machine& m) { m.faults.fail_next(emu::Service::write, 29); },
+                     "3F 02 0A 08 01 00 03"},
+        // Ignore is not offered for a create: DOS fails it, so the write
+        // that follows has no handle.
+        CriticalCase{"IgnoreNotAllowedFails", "i", write_protect, "1D 02 00 08 01 01 06"},
+        // Abort ends the child; 4Dh tells type 2.
+        CriticalCase{"AbortEndsTheProgram", "p", write_protect, "02 00"}),
+    [](const ::testing::TestParamInfo<CriticalCase>& c) { return std::string(c.param.name); });
+
+}  // namespace

@@ -1,0 +1,147 @@
+# Critical errors: an int 24h handler that records what DOS gives it (AH,
+# AL, DI and the device header's attribute high byte at BP:SI+4) and
+# answers as the command tail's first letter says: r retry, f fail,
+# i ignore, a abort. With r, f and a it creates OUT.TMP; with i it creates
+# it and writes three bytes. Then it shows, in hex: AH AL DI attribute,
+# the handler's calls, the carry and AX's low byte of the call, and ends
+# with status 0. With p it runs itself with "a" and shows 4Dh's AX.
+        .code16
+        .text
+start:
+        movw    $stack_top, %sp
+        movw    $(stack_top - start + 0x100 + 15) / 16, %bx
+        movb    $0x4A, %ah
+        int     $0x21
+        movb    0x82, %al
+        cmpb    $'p', %al
+        je      parent
+        movb    $1, answer
+        cmpb    $'r', %al
+        je      1f
+        movb    $3, answer
+        cmpb    $'f', %al
+        je      1f
+        movb    $2, answer
+        cmpb    $'a', %al
+        je      1f
+        movb    $0, answer
+1:      movw    $0x2524, %ax
+        movw    $handler, %dx
+        int     $0x21
+        movb    $0x3C, %ah
+        xorw    %cx, %cx
+        movw    $name, %dx
+        int     $0x21
+        call    record
+        cmpb    $'i', 0x82
+        jne     2f
+        movw    %ax, %bx
+        movb    $0x40, %ah
+        movw    $3, %cx
+        movw    $name, %dx
+        int     $0x21
+        call    record
+2:      movw    result, %bx
+        movb    result_flags, %bh       # the carry, in bit 0
+        movb    seen_ah, %al
+        call    show_byte
+        movb    seen_al, %al
+        call    show_byte
+        movb    seen_di, %al
+        call    show_byte
+        movb    seen_attribute, %al
+        call    show_byte
+        movb    calls, %al
+        call    show_byte
+        movb    %bh, %al
+        andb    $1, %al
+        call    show_byte
+        movb    %bl, %al
+        call    show_byte
+        movw    $0x4C00, %ax
+        int     $0x21
+
+parent:
+        movw    %cs, tail_segment
+        movw    $self, %dx
+        movw    $block, %bx
+        movw    $0x4B00, %ax
+        int     $0x21
+        movb    $0x4D, %ah
+        int     $0x21
+        movw    %ax, %bx
+        movb    %bh, %al
+        call    show_byte
+        movb    %bl, %al
+        call    show_byte
+        movw    $0x4C00, %ax
+        int     $0x21
+
+record:                                 # AX and the flags of the call
+        movw    %ax, result
+        pushw   %ax
+        lahf
+        movb    %ah, result_flags
+        popw    %ax
+        ret
+
+handler:
+        incb    %cs:calls
+        movb    %ah, %cs:seen_ah
+        movb    %al, %cs:seen_al
+        movw    %di, %ax
+        movb    %al, %cs:seen_di
+        pushw   %es
+        movw    %bp, %es
+        movb    %es:5(%si), %al
+        movb    %al, %cs:seen_attribute
+        popw    %es
+        movb    %cs:answer, %al
+        iret
+
+show_byte:                              # AL as two hex digits and a space
+        pushw   %ax
+        shrb    $4, %al
+        call    show_digit
+        popw    %ax
+        call    show_digit
+        movb    $' ', %al
+        jmp     show_char
+show_digit:
+        andb    $0x0F, %al
+        addb    $'0', %al
+        cmpb    $'9', %al
+        jbe     show_char
+        addb    $'A' - '9' - 1, %al
+show_char:
+        pushw   %bx
+        movb    $0x0E, %ah
+        xorw    %bx, %bx
+        int     $0x10
+        popw    %bx
+        ret
+
+answer: .byte   0
+result: .word   0
+result_flags:
+        .byte   0
+calls:  .byte   0
+seen_ah:
+        .byte   0
+seen_al:
+        .byte   0
+seen_di:
+        .byte   0
+seen_attribute:
+        .byte   0xEE
+name:   .asciz  "OUT.TMP"
+self:   .asciz  "CRIT.COM"
+block:  .word   0
+        .word   tail
+tail_segment:
+        .word   0
+        .long   0, 0
+tail:   .byte   2
+        .ascii  " a\r"
+        .space  128
+stack_top:
