@@ -96,6 +96,17 @@ void Display::draw_cells(const emu::BiosVideo& video) {
   }
 }
 
+std::vector<std::string> Display::shown_rows(const emu::BiosVideo& video) const {
+  std::vector<std::string> rows(kRows, std::string(kColumns, ' '));
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      const bool hidden = mode_.monochrome && mono_cell_style(video.attr_at(row, column)).invisible;
+      if (!hidden) rows[row][column] = static_cast<char>(video.char_at(row, column));
+    }
+  }
+  return rows;
+}
+
 void Display::draw_cursor(const emu::BiosVideo& video) {
   const emu::CursorState cursor = video.cursor();
   if (cursor.hidden || cursor.row < first_row_ || cursor.row >= first_row_ + origin_.shown_rows ||

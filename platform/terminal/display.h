@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bios/bios_video.h"
 #include "cell_style.h"
@@ -30,6 +31,9 @@ class Display {
   // Draws the screen and the status line and updates the terminal. A
   // terminal smaller than 80 x 24 shows a message instead.
   void draw(const emu::BiosVideo& video, const std::string& status);
+  // The screen's rows as the terminal shows them: each cell's code page
+  // 437 character, a blank for a hidden one.
+  std::vector<std::string> shown_rows(const emu::BiosVideo& video) const;
 
  private:
   void draw_cells(const emu::BiosVideo& video);

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
 
 #include "bios/bios_video.h"
+#include "closing_screen.h"
 #include "screen_layout.h"
 #include "signals.h"
 #include "terminal_type.h"
@@ -118,10 +120,21 @@ std::string TerminalSession::window_restore_request() const {
   return original_size_ ? window_size_request(*original_size_) : std::string();
 }
 
-void TerminalSession::end() {
+void TerminalSession::write_closing_rows(const std::vector<std::string>& rows,
+                                         bool margin_wraps) const {
+  const std::optional<WindowSize> size = window_size(1);
+  const std::string text =
+      closing_screen_text(rows, {size ? size->width : kScreen.width, utf8_, margin_wraps});
+  // A terminal gone by now takes nothing; there is no one left to tell.
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+void TerminalSession::end(const std::vector<std::string>& closing_rows) {
   if (!active_) return;
   active_ = false;
   remove_terminal_signals();
+  const bool margin_wraps = terminal_flag("am") && !terminal_flag("xenl");
   curs_set(1);
   if (!alternate_screen_) {
     erase();
@@ -135,6 +148,7 @@ void TerminalSession::end() {
   }
   delscreen(static_cast<SCREEN*>(screen_));
   screen_ = nullptr;
+  write_closing_rows(closing_rows, margin_wraps);
 }
 
 void TerminalSession::resize() {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "window_size.h"
 
@@ -28,8 +29,10 @@ class TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
-  // Gives the terminal back as it was; safe to call more than once.
-  void end();
+  // Gives the terminal back as it was, then writes the rows of the screen
+  // that stays (code page 437 characters) as its text; safe to call more
+  // than once.
+  void end(const std::vector<std::string>& closing_rows = {});
   // Follows a change of the window's size.
   void resize();
   int input_fd() const { return 0; }
@@ -43,6 +46,7 @@ class TerminalSession {
   void fit_window(bool ansi);
   std::string closing_screen() const;
   std::string window_restore_request() const;
+  void write_closing_rows(const std::vector<std::string>& rows, bool margin_wraps) const;
 
   bool active_ = false;
   bool alternate_screen_ = true;

@@ -33,7 +33,8 @@ void TerminalFrontEnd::end() {
   if (!attached_) return;
   attached_ = false;
   machine_.observers.remove(this);
-  session_.end();
+  // The program's last screen stays on the terminal, as it does on a PC.
+  session_.end(display_.shown_rows(machine_.video));
 }
 
 std::string TerminalFrontEnd::status() const {

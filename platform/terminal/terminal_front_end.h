@@ -21,7 +21,8 @@ class TerminalFrontEnd : public emu::FrontEnd {
   TerminalFrontEnd(const TerminalFrontEnd&) = delete;
   TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
 
-  // Leaves the machine alone and gives the terminal back.
+  // Leaves the machine alone and gives the terminal back, with the text of
+  // the screen the program left.
   void end() override;
 
   // What it hears from the machine.

@@ -21,6 +21,10 @@ std::string terminal_capability(const char* name) {
   return value == nullptr || value == reinterpret_cast<const char*>(-1) ? std::string() : value;
 }
 
+bool terminal_flag(const char* name) {
+  return tigetflag(name) > 0;
+}
+
 std::string terminal_cursor_to(int row, int column) {
   const std::string address = terminal_capability("cup");
   if (address.empty()) return address;

@@ -21,6 +21,9 @@ TerminalTraits check_terminal_type(const char* term);
 // A string capability of the terminal in use, or empty when it has none.
 std::string terminal_capability(const char* name);
 
+// Whether the terminal in use has the boolean capability.
+bool terminal_flag(const char* name);
+
 // The terminal in use's sequence that places the cursor at row and column
 // (from 0), or empty when it has none.
 std::string terminal_cursor_to(int row, int column);
