@@ -60,12 +60,17 @@ class OutputFlush {
   void operator()() {
     const size_t from = written_;
     written_ = program_.output().size();
-    write_standard_output(std::string_view(program_.output()).substr(from));
+    if (!on_screen_) write_standard_output(std::string_view(program_.output()).substr(from));
   }
+  // Whether what follows is a DOS program's, written to the screen as
+  // well: the terminal front end leaves that screen on the terminal, so it
+  // is not said twice.
+  void shown_on_screen(bool shown) { on_screen_ = shown; }
 
  private:
   const emu::Program& program_;
   size_t written_ = 0;
+  bool on_screen_ = false;
 };
 
 // The setup program runs on this PC's processor in the installer's place,
@@ -93,15 +98,20 @@ Closing run_on(emu::InstallSession& session, const Options& options) {
   const std::unique_ptr<emu::FrontEnd> front_end = make_front_end(machine, options);
   machine.program.set_echo(false);
   OutputFlush flush_output(machine.program);
+  const bool screen_stays = !options.key_script;  // the terminal front end
   const auto setup_program = setup_program_handler(machine, chain_failure);
   const emu::DosProgram dos_program;
   emu::SessionRun run;
   run.args = options.program.empty() ? dos_arguments(options) : options.program;
   if (!options.program.empty()) run.program = &dos_program;
+  flush_output.shown_on_screen(!options.program.empty() && screen_stays);
   run.front_end = front_end.get();
   run.chain = [&](const emu::ChainRequest& request) {
     flush_output();
-    return setup_program(request);
+    flush_output.shown_on_screen(screen_stays);
+    const uint16_t refused = setup_program(request);  // it returns only when DOS refused it
+    flush_output.shown_on_screen(false);
+    return refused;
   };
   const MessageRowWatch message_row(machine.video);
   const CutFileWatch cut_file(machine, message_row);
