@@ -1,9 +1,13 @@
-// Keys from the terminal for the emulated keyboard. While the program
-// waits for a key the process sleeps in poll(); the front end's hot-key
-// and window-size changes are handled there too.
+// Keys from the terminal for the emulated keyboard. A wait for a key
+// sleeps in poll() until one comes; a test for one looks at the terminal
+// without waiting, and a program that polls in vain may sleep here up to
+// a deadline. The front end's hot-key and window-size changes are handled
+// on the way.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
 #include "bios/bios_keyboard.h"
 #include "observer.h"
@@ -20,13 +24,35 @@ class TerminalKeySource : public emu::MachineObserver {
 
   TerminalKeySource(int fd, Handlers handlers) : fd_(fd), handlers_(std::move(handlers)) {}
 
-  // Blocks until a key comes, for a wait and for a test alike: the program
-  // tests the keyboard only in a loop that waits for a key, and blocking
-  // here keeps that loop from spinning. Throws TerminalError when the
-  // terminal goes away.
+  // A wait (16h/00h) blocks until a key comes; a test (16h/01h) takes a
+  // key only if the terminal has sent one. True either way: the terminal
+  // can always send more. Throws TerminalError when the terminal goes away.
+  // A caller that tests again and again in vain, neither sleeping nor
+  // reading files between (the built-in installer's wait loop, a program
+  // that draws a clock while it waits) would spin: once it has tested
+  // kTestsBeforeSleep times so, each test waits up to a timer tick.
   bool supply_keys(emu::BiosKeyboard& keyboard, bool wait) override;
+  // Blocks until a key comes or timeout_ms have passed.
+  bool wait_for_keys(emu::BiosKeyboard& keyboard, int timeout_ms) override;
+
+  // The program works on files between its tests (a copy that a key may
+  // stop): its tests do not wait.
+  void program_busy() { vain_tests_ = 0; }
+
+  static constexpr unsigned kTestsBeforeSleep = 100;
+  static constexpr int kTickMs = 55;
 
  private:
+  using Clock = std::chrono::steady_clock;
+
+  // Pushes the next key, waiting up to timeout_ms (-1: no limit) for it;
+  // false when none came in time.
+  bool push_next_key(emu::BiosKeyboard& keyboard, int timeout_ms);
+  // The next key the terminal sent, waiting up to timeout_ms (-1: no limit).
+  std::optional<TerminalKey> next_key(int timeout_ms);
+  // A key whose bytes are all in: a sequence left incomplete past its
+  // time counts as it stands.
+  std::optional<TerminalKey> complete_key();
   // Reads what the terminal sent, waiting up to timeout_ms (-1: no limit).
   // False when nothing came in time.
   bool read_input(int timeout_ms);
@@ -34,6 +60,9 @@ class TerminalKeySource : public emu::MachineObserver {
   int fd_;
   Handlers handlers_;
   TerminalKeys keys_;
+  // Until when the rest of a sequence whose start came may still come.
+  Clock::time_point sequence_deadline_{};
+  unsigned vain_tests_ = 0;  // tests in a row that found no key, without a sleep
 };
 
 }  // namespace frontend

@@ -26,13 +26,24 @@ class TerminalFrontEnd : public emu::FrontEnd {
   void end() override;
 
   // What it hears from the machine.
+  // A program that polls draws between its tests: what it drew shows, at
+  // most every few hundredths of a second, and before it sleeps.
   bool supply_keys(emu::BiosKeyboard& keyboard, bool wait) override {
+    if (!wait) redraw_if_due();
     return keys_.supply_keys(keyboard, wait);
+  }
+  bool wait_for_keys(emu::BiosKeyboard& keyboard, int timeout_ms) override {
+    redraw();
+    return keys_.wait_for_keys(keyboard, timeout_ms);
   }
   void key_wait() override { redraw(); }
   void tone(const emu::ToneEvent& tone) override;
   void medium_changed(char, size_t) override { redraw(); }
-  void file_activity() override { redraw_if_due(); }
+  void file_activity() override {
+    keys_.program_busy();
+    redraw_if_due();
+  }
+  void file_read() override { keys_.program_busy(); }
 
  private:
   void redraw();
