@@ -18,9 +18,9 @@ EmulatedPc::EmulatedPc(const std::map<char, std::filesystem::path>& drives, char
     throw ToolError(error.what());
   }
   machine_->program.set_echo(false);
-  // The block as the installer takes it, on a machine just started.
+  // The block on a machine just started, as the installer takes its own.
   mem_own_block_cut = false;
-  uint16_t paragraphs = WORK_BLOCK_PARAGRAPHS;
+  uint16_t paragraphs = kBlockParagraphs;
   if (mem_block_get(&paragraphs, &segment_) != 0) {
     throw ToolError("the emulated PC has no memory for the buffers");
   }
@@ -33,7 +33,10 @@ uint16_t EmulatedPc::open_input(const std::string& dos_path, FileChannel** chann
 }
 
 uint16_t EmulatedPc::open_output(const std::string& dos_path, FileChannel** channel) const {
-  return channel_open('O', dos_path.c_str(), channel, segment_, kHalf, kHalf);
+  // The second half from offset 0 of its own segment: its end, 65,536,
+  // is no 16-bit offset in the block's.
+  return channel_open('O', dos_path.c_str(), channel,
+                      static_cast<uint16_t>(segment_ + kHalfParagraphs), 0, kHalf);
 }
 
 std::string dos_path(char drive, const std::string& name) {

@@ -1,7 +1,10 @@
 // The emulated PC every subcommand of qz5-pack works on: the drives it is
-// given, a machine just started, and the installer's own work block split
-// as the installer splits it, the first half before the input channel and
-// the second before the output channel.
+// given, a machine just started, and a work block of 64 KB split in two
+// halves of 32,768 bytes, the first before the input channel and the second
+// before the output channel. Whole pages, unlike the installer's halves of
+// 32,760, so that every read and write of the host file starts and ends on
+// a page boundary: the host's page cache then takes the writes in large
+// pieces, and a write costs about half the kernel's time.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +24,11 @@ namespace qz5pack {
 
 class EmulatedPc {
  public:
+  static constexpr uint16_t kBlockParagraphs = 4096;
+  static constexpr uint16_t kHalf = 32768;
+  static constexpr uint16_t kHalfParagraphs = kHalf / 16;
+  // The block's bytes that a 16-bit count can name.
   static constexpr uint16_t kBlockBytes = WORK_BLOCK_PARAGRAPHS * 16;
-  static constexpr uint16_t kHalf = kBlockBytes / 2;
 
   // Each drive letter (capital) to a host folder or diskette image. Throws
   // ToolError when a drive cannot be set up or the block cannot be had.
