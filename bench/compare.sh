@@ -9,6 +9,10 @@
 #   bench/compare.sh [BUILD_DIR] [ROUNDS] [CORPUS...]
 #       (default: build, 5 rounds, every corpus)
 #
+# With BEFORE=OTHER_BUILD_DIR in the environment, that build's qz5-pack
+# runs too, in the same rounds, so that a change is measured against what
+# it replaced under the same load.
+#
 # The corpora are deterministic for a given machine, each cut to its size:
 #   text         24 MB of the Python standard library's sources, sorted
 #   binary       24 MB of libraries from /usr/lib/x86_64-linux-gnu, sorted
@@ -27,6 +31,11 @@ corpora=("$@")
 [ ${#corpora[@]} -gt 0 ] || corpora=(text binary headers zeros alternating random floppy)
 pack=$build/tools/qz5-pack/qz5-pack
 [ -x "$pack" ] || { echo "no $pack: build the qz5-pack target first" >&2; exit 1; }
+before=""
+if [ -n "${BEFORE:-}" ]; then
+  before=$(cd "$BEFORE" && pwd)/tools/qz5-pack/qz5-pack
+  [ -x "$before" ] || { echo "no $before: build the qz5-pack target there first" >&2; exit 1; }
+fi
 
 if ! command -v compress >/dev/null || ! command -v uncompress >/dev/null; then
   if [ "$(id -u)" -ne 0 ]; then
@@ -82,11 +91,14 @@ peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 # An empty build type in the cache is the project's default.
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
 echo "qz5-pack from $build (build type ${build_type:-RelWithDebInfo}); best of $rounds rounds, alternating"
+[ -z "$before" ] || echo "before: $before, in the same rounds"
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "spread: (worst - best) / best over the rounds; speed-up: the peer's best time over qz5-pack's;"
 echo "cp and read: qz5-pack unpack's throughput as a share of theirs on the expanded file"
 
 tools=(qz5_pack compress gzip qz5_unpack uncompress gunzip cp read)
-printf '%-12s %-11s %9s %9s %7s %9s %10s  %s\n' corpus tool "best s" "median s" spread "MB/s" "size" "qz5 speed-up"
+[ -z "$before" ] || tools+=(before_pack before_unpack)
+printf '%-12s %-13s %9s %9s %7s %9s %10s  %s\n' corpus tool "best s" "median s" spread "MB/s" "size" "qz5 speed-up"
 for corpus in "${corpora[@]}"; do
   in=$work/$corpus.dat
   { make_corpus "$corpus" || true; } >"$in"
@@ -105,9 +117,15 @@ for corpus in "${corpora[@]}"; do
     timed sh -c "gunzip -c '$work/p.gz' >'$work/u.gz.out'" >>"$work/gunzip.times"
     timed cp "$work/out/DATA.DAT" "$work/copy" >>"$work/cp.times"
     timed sh -c "cat '$work/out/DATA.DAT' >/dev/null" >>"$work/read.times"
+    if [ -n "$before" ]; then
+      rm -f "$work/b.qz" && rm -rf "$work/bout" && mkdir "$work/bout"
+      timed "$before" pack "$in" "$work/b.qz" --name DATA.DAT --stamp "1995-08-24 11:15:30" >>"$work/before_pack.times"
+      timed "$before" unpack "$work/p.qz" "$work/bout" >>"$work/before_unpack.times"
+    fi
   done
   cmp "$in" "$work/out/DATA.DAT"
   cmp "$in" "$work/u.Z.out"
+  [ -z "$before" ] || cmp "$work/p.qz" "$work/b.qz"
   for tool in "${tools[@]}"; do t[$tool]=$(best "$work/$tool.times"); done
   declare -A sizes=([qz5_pack]=$(stat -c %s "$work/p.qz") [compress]=$(stat -c %s "$work/p.Z")
                     [gzip]=$(stat -c %s "$work/p.gz"))
@@ -117,15 +135,25 @@ for corpus in "${corpora[@]}"; do
       compress|gzip) ratio=$(printf '%.2fx' "$(calc "${t[$tool]} / ${t[qz5_pack]}")") ;;
       uncompress|gunzip) ratio=$(printf '%.2fx' "$(calc "${t[$tool]} / ${t[qz5_unpack]}")") ;;
       cp|read) ratio=$(printf 'unpack %.0f%% of it' "$(calc "100 * ${t[$tool]} / ${t[qz5_unpack]}")") ;;
+      before_pack) ratio=$(printf '%.2fx, pack now' "$(calc "${t[$tool]} / ${t[qz5_pack]}")") ;;
+      before_unpack) ratio=$(printf '%.2fx, unpack now' "$(calc "${t[$tool]} / ${t[qz5_unpack]}")") ;;
     esac
     spread=$(calc "100 * ($(worst "$work/$tool.times") - ${t[$tool]}) / ${t[$tool]}")
-    printf '%-12s %-11s %9.4f %9.4f %6.0f%% %9.1f %10s  %s\n' "$corpus" "$tool" "${t[$tool]}" \
+    printf '%-12s %-13s %9.4f %9.4f %6.0f%% %9.1f %10s  %s\n' "$corpus" "$tool" "${t[$tool]}" \
       "$(median "$work/$tool.times")" "$spread" "$(calc "$mb / ${t[$tool]}")" "${sizes[$tool]:-}" "$ratio"
   done
   rm -rf "$work/out" && mkdir "$work/out"
   echo "$corpus: peak memory KB: qz5-pack pack $(peak_kb "$pack" pack "$in" "$work/m.qz" --name DATA.DAT --stamp "1995-08-24 11:15:30" --force)," \
        "unpack $(peak_kb "$pack" unpack "$work/p.qz" "$work/out");" \
        "compress -b 12 $(peak_kb compress -b 12 -c "$in"), uncompress $(peak_kb uncompress -c "$work/p.Z")"
-  rm -rf "$in" "$work/p.qz" "$work/p.Z" "$work/p.gz" "$work/m.qz" "$work/u.Z.out" "$work/u.gz.out" "$work/copy" "$work/out"
+  if [ -n "$before" ]; then
+    rm -rf "$work/bout" && mkdir "$work/bout"
+    echo "$corpus: peak memory KB before: pack $(peak_kb "$before" pack "$in" "$work/m.qz" --name DATA.DAT --stamp "1995-08-24 11:15:30" --force)," \
+         "unpack $(peak_kb "$before" unpack "$work/p.qz" "$work/bout")"
+    cmp "$in" "$work/bout/DATA.DAT"
+  fi
+  rm -rf "$in" "$work/p.qz" "$work/p.Z" "$work/p.gz" "$work/m.qz" "$work/u.Z.out" "$work/u.gz.out" "$work/copy" "$work/out" \
+    "$work/b.qz" "$work/bout"
   unset t sizes
 done
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
