@@ -39,6 +39,17 @@ Bytes extensions_of_a_long_string() {
   return bytes;
 }
 
+// Once the table is full, a run that strings a few hundred bytes long
+// follow across buffer-fulls, and words again after it.
+Bytes run_between_words() {
+  Bytes bytes(50'000, 'z');  // strings of 'z' up to about 300 bytes
+  const Bytes before = words(100'000, 6), after = words(100'000, 8);
+  bytes.insert(bytes.end(), before.begin(), before.end());
+  bytes.insert(bytes.end(), 200'000, 'z');
+  bytes.insert(bytes.end(), after.begin(), after.end());
+  return bytes;
+}
+
 std::vector<Input> inputs() {
   Bytes all(256);
   for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
@@ -54,6 +65,7 @@ std::vector<Input> inputs() {
           {"2000000 times z", Bytes(2'000'000, 'z')},
           {"alternating 1000000", alternating(1'000'000)},
           {"extensions of a long string", extensions_of_a_long_string()},
+          {"a run between words", run_between_words()},
           {"runs", runs}};
 }
 
