@@ -154,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!expected.empty()) {
     const std::shared_ptr<emu::HardDiskImage> again = emu::HardDiskImage::load(p.image);
-    again->ready();  // the checker finds nothing
+    again->ready();  // read back, it passes the reader's checks
     CHECK(snapshot(*again) == expected);
   }
   CHECK(fs::is_empty(p.temporary));

@@ -257,8 +257,11 @@ TEST(HardDisk, ImagesThatCannotBeUsedAreNamedAndLeftAsTheyWere) {
          make_with_file(p, dir / "data.bin");
          Bytes bytes = read_file(p);
          const size_t fat = (bytes[14] | bytes[15] << 8) * 512;
-         bytes[fat + 2 * 2] = 0;  // the file's first cluster now leads nowhere
-         bytes[fat + 2 * 2 + 1] = 0;
+         const size_t fat_bytes = (bytes[22] | bytes[23] << 8) * 512;
+         for (size_t copy : {fat, fat + fat_bytes}) {  // the file's first cluster now leads nowhere
+           bytes[copy + 2 * 2] = 0;
+           bytes[copy + 2 * 2 + 1] = 0;
+         }
          write_file(p, bytes);
        },
        "damaged: \\DATA.BIN: its cluster chain runs into free cluster 2"},
@@ -271,7 +274,7 @@ TEST(HardDisk, ImagesThatCannotBeUsedAreNamedAndLeftAsTheyWere) {
          bytes[fat + 2 * 100 + 1] = 0xFF;
          write_file(p, bytes);
        },
-       "fsck.fat -n finds it damaged"},
+       "damaged: its FAT copies differ (copy 2 at byte 200 of the FAT)"},
   };
   cases.push_back(Case{"read-only",
                    [&](const fs::path& p) {

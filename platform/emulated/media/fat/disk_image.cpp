@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "media/fat/diskette_reader.h"
-#include "media/fat/fat_checker.h"
 #include "media/fat/fat_geometry.h"
 #include "media/fat/fat_volume.h"
 
@@ -84,11 +83,7 @@ std::shared_ptr<MemoryMedium> read_image(const fs::path& image) {
   if (fd >= 0) ::close(fd);
   if (got < 0) throw refuse("its boot sector cannot be read: " + std::string(std::strerror(read_error)));
   bytes.resize(static_cast<size_t>(got));
-  std::shared_ptr<MemoryMedium> medium = read_image_bytes(bytes, absolute);
-  if (const std::string findings = fat_checker_findings(image); !findings.empty()) {
-    throw refuse(findings);
-  }
-  return medium;
+  return read_image_bytes(bytes, absolute);
 }
 
 }  // namespace emu

@@ -22,12 +22,11 @@ bool is_image_medium(const std::filesystem::path& medium);
 // Throws DiskImageError when it is damaged or no FAT diskette:
 // a directory entry's size that its cluster chain does not hold, a chain
 // that runs into a free, bad or shared cluster, a name DOS cannot use (a
-// short name or a long one), or anything the file system checker
-// (fsck.fat -n, which changes nothing) finds.
+// short name or a long one), and the rest of the reader's checks
+// (fat_volume.h).
 std::shared_ptr<MemoryMedium> read_image(const std::filesystem::path& image);
 
-// The same reading and checks of an image's bytes but the file system
-// checker's, for callers that have the bytes (origin names the image in
+// The same reading and checks of an image's bytes, for callers that have the bytes (origin names the image in
 // refusals and is the medium's origin).
 std::shared_ptr<MemoryMedium> read_image_bytes(std::span<const uint8_t> bytes,
                                                const std::filesystem::path& origin);

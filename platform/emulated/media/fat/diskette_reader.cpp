@@ -7,7 +7,6 @@
 #include <string>
 
 #include "media/fat/disk_image.h"
-#include "media/fat/fat_checker.h"
 #include "media/fat/fat_geometry.h"
 #include "media/fat/fat_volume.h"
 
@@ -36,20 +35,6 @@ std::string mend_fat(DisketteSectors& sectors, const FatGeometry& g) {
   return "";
 }
 
-// The file system checker reads a file: the volume goes into one for it.
-std::string checker_findings_of(const std::vector<uint8_t>& volume) {
-  std::string name = (fs::temp_directory_path() / "qz5-diskette-XXXXXX").string();
-  const int fd = mkstemp(name.data());
-  if (fd < 0) return "";  // no room to check: the reader's own checks stand
-  const bool written = write(fd, volume.data(), volume.size()) ==
-                       static_cast<ssize_t>(volume.size());
-  ::close(fd);
-  std::string findings = written ? fat_checker_findings(name) : "";
-  std::error_code ignored;
-  fs::remove(name, ignored);
-  return findings;
-}
-
 }  // namespace
 
 std::shared_ptr<MemoryMedium> medium_of_sectors(DisketteSectors sectors, const fs::path& origin) {
@@ -76,9 +61,6 @@ std::shared_ptr<MemoryMedium> medium_of_sectors(DisketteSectors sectors, const f
           read_fat_volume(sectors.bytes, *geometry, *medium, &unreadable);
       !damage.empty()) {
     throw DiskImageError(name + "damaged: " + damage);
-  }
-  if (const std::string findings = checker_findings_of(sectors.bytes); !findings.empty()) {
-    throw DiskImageError(name + findings);
   }
   return medium;
 }

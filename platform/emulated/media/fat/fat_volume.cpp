@@ -1,5 +1,7 @@
 #include "media/fat/fat_volume.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -56,6 +58,12 @@ class FatReader {
     if (data_ + uint64_t{g.data_clusters()} * g.cluster_bytes() > image.size()) {
       throw Damaged("its layout reaches past the end of the image");
     }
+    const uint64_t fat_needed = fat16_ ? uint64_t{last_cluster_ + 1} * 2
+                                       : (uint64_t{last_cluster_ + 1} * 3 + 1) / 2;
+    if (fat_needed > uint64_t{g.sectors_per_fat} * g.bytes_per_sector) {
+      throw Damaged("its FAT is too small for its " + std::to_string(g.data_clusters()) +
+                    " clusters");
+    }
   }
 
   void read_into(MemoryMedium& medium) {
@@ -63,11 +71,57 @@ class FatReader {
     if (auto bad = first_unreadable(root_, data_ - root_)) {
       throw Damaged("the root directory's " + unreadable_->name(*bad) + " cannot be read");
     }
-    read_directory(medium, root, "", 0);
+    check_fat_copies();
+    read_directory(medium, root, "", 0, 0);
+    check_lost_clusters();
   }
 
  private:
   uint32_t next(uint32_t cluster) const { return fat_entry(image_, g_, cluster); }
+
+  // Every copy of the FAT says the same: which one a program uses must not
+  // matter, and the write-back writes the first into them all.
+  void check_fat_copies() const {
+    const uint64_t size = uint64_t{g_.sectors_per_fat} * g_.bytes_per_sector;
+    const auto first = image_.subspan(g_.fat_offset(), size);
+    for (uint32_t copy = 1; copy < g_.fat_count; ++copy) {
+      const auto other = image_.subspan(g_.fat_offset() + copy * size, size);
+      const auto differ = std::mismatch(first.begin(), first.end(), other.begin());
+      if (differ.first == first.end()) continue;
+      const auto at = static_cast<uint64_t>(differ.first - first.begin());
+      throw Damaged("its FAT copies differ (copy " + std::to_string(copy + 1) + " at byte " +
+                    std::to_string(at) + " of the FAT)");
+    }
+  }
+
+  // A cluster the FAT gives out that no file or directory holds is lost:
+  // the volume's space is then not what its files take.
+  void check_lost_clusters() const {
+    uint32_t lost = 0, first = 0;
+    for (uint32_t cluster = 2; cluster <= last_cluster_; ++cluster) {
+      const uint32_t value = next(cluster);
+      if (value == 0 || is_bad(value) || chain_of_[cluster] != 0) continue;
+      if (lost++ == 0) first = cluster;
+    }
+    if (lost != 0) {
+      throw Damaged(std::to_string(lost) + (lost == 1 ? " cluster is" : " clusters are") +
+                    " taken in the FAT but held by no file or directory (the first is cluster " +
+                    std::to_string(first) + ")");
+    }
+  }
+
+  // A subdirectory begins with its "." entry (its own first cluster) and
+  // its ".." entry (its parent's, 0 for the root).
+  static void check_dots(const Bytes& entries, const std::string& path, uint32_t self,
+                         uint32_t parent) {
+    auto is = [&](size_t at, const char* raw, uint32_t cluster) {
+      return entries.size() >= at + 32 && std::memcmp(entries.data() + at, raw, 11) == 0 &&
+             (entries[at + 11] & DOS_ATTR_DIRECTORY) != 0 && word_at(entries.data(), at + 26) == cluster;
+    };
+    if (!is(0, ".          ", self) || !is(32, "..         ", parent)) {
+      throw Damaged(path + ": its \".\" and \"..\" entries are missing or wrong");
+    }
+  }
   bool is_end(uint32_t value) const { return value >= (fat16_ ? 0xFFF8U : 0xFF8U); }
   bool is_bad(uint32_t value) const { return value == (fat16_ ? 0xFFF7U : 0xFF7U); }
 
@@ -154,7 +208,7 @@ class FatReader {
   }
 
   void read_directory(MemoryMedium& medium, const Bytes& entries, const std::string& dir,
-                      unsigned depth) {
+                      unsigned depth, uint32_t self) {
     if (depth > 32) throw Damaged(dir + ": directories nest too deep");
     std::set<std::string> names;
     std::u16string long_name;
@@ -201,8 +255,11 @@ class FatReader {
       const auto kept = static_cast<uint8_t>(attributes & kept_attributes);
       if ((attributes & DOS_ATTR_DIRECTORY) != 0) {
         if (start == 0) throw Damaged(path + ": a directory with no clusters");
+        if (size != 0) throw Damaged(path + ": a directory with a size (" + std::to_string(size) + ")");
         medium.put_directory(path, when, kept);
-        read_directory(medium, chain(start, path), path, depth + 1);
+        const Bytes inner = chain(start, path);
+        check_dots(inner, path, start, self);
+        read_directory(medium, inner, path, depth + 1, start);
         continue;
       }
       Bytes bytes;

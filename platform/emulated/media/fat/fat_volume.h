@@ -23,7 +23,11 @@ struct UnreadableSectors {
 // Reads the volume (its bytes from the boot sector on) into the medium.
 // Empty, or what is damaged: a directory entry's size that its cluster
 // chain does not hold, a chain that runs into a free, bad or shared
-// cluster, a name DOS cannot use (a short name or a long one). A file's
+// cluster, a name DOS cannot use (a short name or a long one), FAT copies
+// that differ or one too small for the clusters, a cluster taken in the
+// FAT that nothing holds, a subdirectory with a size or without its "."
+// and ".." entries as they must be. These are what the write-back relies
+// on, and what a file system checker finds in such volumes. A file's
 // unreadable sectors are marked on it; an unreadable directory sector
 // leaves the volume damaged.
 std::string read_fat_volume(std::span<const uint8_t> volume, const FatGeometry& geometry,

@@ -17,7 +17,6 @@
 #include <sstream>
 #include <span>
 
-#include "media/fat/fat_checker.h"
 #include "media/fat/fat_volume.h"
 #include "media/fat/hard_disk_write_back.h"
 #include "platform/host/file_replacement.h"
@@ -290,41 +289,12 @@ std::shared_ptr<HardDiskImage> HardDiskImage::read_locked(const fs::path& absolu
     throw refuse(where + "damaged: " + damage);
   }
   medium->count_free_space(volume);
-  // The checker reads a file from its start: a partition is given to it
-  // as a file of its own in memory, which stays open until it is done.
-  std::string checked = file.string();
-  if (layout.offset != 0) {
-    medium->check_copy_ = memfd_create("qz5-partition", 0);  // inherited by the checker
-    const int copy = medium->check_copy_;
-    if (copy < 0 || ::write(copy, volume.data(), volume.size()) != static_cast<ssize_t>(volume.size())) {
-      throw refuse("cannot be checked: " + host_error_text(errno));
-    }
-    checked = "/proc/self/fd/" + std::to_string(copy);
-  }
-  medium->check_ = std::async(std::launch::async, fat_checker_findings, fs::path(checked));
   medium->stamp_ = Stamp::of(info);
   medium->lock_ = lock;  // the medium's from here on
   return medium;
 }
 
-HardDiskImage::~HardDiskImage() {
-  if (check_.valid()) check_.wait();
-  if (check_copy_ >= 0) ::close(check_copy_);
-  lock_.release();
-}
-
-void HardDiskImage::ready() {
-  if (checked_) return;
-  const std::string findings = check_.valid() ? check_.get() : "";
-  if (check_copy_ >= 0) ::close(check_copy_);
-  check_copy_ = -1;
-  if (!findings.empty()) {
-    const std::string where =
-        layout_.partitioned ? "partition " + std::to_string(layout_.partition) + ": " : "";
-    throw DiskImageError(origin().string() + ": " + where + findings);
-  }
-  checked_ = true;
-}
+HardDiskImage::~HardDiskImage() { lock_.release(); }
 
 // Free clusters from the first FAT; the root directory's used slots from
 // its fixed region.
@@ -402,11 +372,6 @@ uint16_t HardDiskImage::set_attributes(const MediumPath& dir, const std::string&
 
 void HardDiskImage::commit() {
   if (!changed()) return;
-  try {
-    ready();
-  } catch (const DiskImageError& damaged) {
-    throw ImageWriteError(std::string(damaged.what()) + "; the image is left as it was");
-  }
   const std::string name = origin().string();
   auto refuse = [&](const std::string& problem) {
     return ImageWriteError(name + ": " + problem + "; the image is left as it was");

@@ -15,7 +15,6 @@
 #include <map>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <memory>
 #include <set>
 #include <span>
@@ -35,14 +34,9 @@ class HardDiskImage : public MemoryMedium {
   // Reads the image and holds it locked until commit() replaces it or the
   // medium goes. Throws DiskImageError, naming the image, when it holds no
   // FAT12 or FAT16 file system that can be used whole, when that is
-  // damaged, or when another run or program has the image locked or open
-  // for writing.
-  // The file system checker (fsck.fat -n) runs meanwhile, beside whatever
-  // the caller does next; ready() waits for what it finds.
+  // damaged (the reader's checks, fat_volume.h), or when another run or
+  // program has the image locked or open for writing.
   static std::shared_ptr<HardDiskImage> load(const std::filesystem::path& image);
-  // Throws DiskImageError, naming the image, when the checker finds it
-  // damaged. Nothing is written back before it has passed.
-  void ready() override;
 
   uint16_t open(const MediumPath& dir, const std::string& name, OpenMode mode,
                 std::unique_ptr<MediumFile>* file) override;
@@ -118,9 +112,6 @@ class HardDiskImage : public MemoryMedium {
   void relock();
 
   std::filesystem::path file_;  // the image file itself, links followed
-  std::future<std::string> check_;  // the checker's findings, while it runs
-  int check_copy_ = -1;             // a partition's copy for the checker
-  bool checked_ = false;
   HardDiskLayout layout_;
   uint32_t cluster_bytes_;
   uint32_t free_clusters_ = 0;

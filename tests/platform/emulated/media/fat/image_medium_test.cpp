@@ -226,7 +226,8 @@ class DamagedDirectory : public ::testing::Test {
     make_image(good_, 360,
                {{"BIG.TXT", Bytes(6800, 'b'), JUNE_1989, ""},
                 {"HELLO.TXT", bytes_of("hello"), JUNE_1989, ""},
-                {"Long name.txt", bytes_of("long"), JUNE_1989, ""}});
+                {"Long name.txt", bytes_of("long"), JUNE_1989, ""},
+                {"SUB/IN.TXT", bytes_of("in"), JUNE_1989, ""}});
     bytes_ = read_file(good_);
     geometry_ = *emu::parse_boot_sector(bytes_.data(), bytes_.size());
   }
@@ -308,7 +309,33 @@ TEST_F(DamagedDirectory, IsRefusedNamingWhatIsWrong) {
                                 std::to_string(cluster)};
   };
   const auto [looping_image, looping_told] = looping();
-  auto lost_cluster = [&] {  // a cluster in use by no file: only the checker tells
+  auto sub_entry = [&](size_t at, const std::string& raw, uint32_t start) {
+    Bytes image = bytes_;
+    const size_t sub = entry("SUB        ");
+    const size_t data = root() + geometry_.root_entries * 32;
+    const size_t inner = data + ((image[sub + 26] | image[sub + 27] << 8) - 2) * geometry_.cluster_bytes();
+    std::copy(raw.begin(), raw.end(), image.begin() + inner + at);
+    put_word(image, inner + at + 26, start, 2);
+    return image;
+  };
+  const uint32_t sub_start = bytes_[entry("SUB        ") + 26] | bytes_[entry("SUB        ") + 27] << 8;
+  auto first_fat_only = [&] {  // cluster 300 marked bad in the first FAT alone
+    Bytes image = bytes_;
+    const size_t at = geometry_.reserved_sectors * geometry_.bytes_per_sector + 300 * 3 / 2;
+    put_word(image, at, (image[at] | image[at + 1] << 8) | 0x0FF7, 2);
+    return image;
+  };
+  auto sub_with_size = [&] {
+    Bytes image = bytes_;
+    put_word(image, entry("SUB        ") + 28, 512, 4);
+    return image;
+  };
+  auto small_fat = [&] {  // one FAT sector for 354 clusters of FAT12
+    Bytes image = bytes_;
+    put_word(image, 22, 1, 2);
+    return image;
+  };
+  auto lost_cluster = [&] {  // a cluster in use by no file
     Bytes image = bytes_;
     const size_t fat = geometry_.reserved_sectors * geometry_.bytes_per_sector;
     for (uint32_t copy = 0; copy < geometry_.fat_count; ++copy) {
@@ -343,7 +370,19 @@ TEST_F(DamagedDirectory, IsRefusedNamingWhatIsWrong) {
        "a name DOS cannot use: \"CON.TXT\" (a device's)"},
       {"a long name of ..", long_name_of_dots(),
        "\\LONGNA~1.TXT: its long name \"..\" is no name a file can have"},
-      {"a lost cluster", lost_cluster(), "fsck.fat -n finds it damaged"},
+      {"a lost cluster", lost_cluster(),
+       "damaged: 1 cluster is taken in the FAT but held by no file or directory (the first is "
+       "cluster 300)"},
+      {"FAT copies that differ", first_fat_only(),
+       "damaged: its FAT copies differ (copy 2 at byte 450 of the FAT)"},
+      {"a FAT too small", small_fat(), "damaged: its FAT is too small for its"},
+      {"a directory with a size", sub_with_size(), "\\SUB: a directory with a size (512)"},
+      {"a wrong ..", sub_entry(32, "..         ", 5),
+       "\\SUB: its \".\" and \"..\" entries are missing or wrong"},
+      {"a . of another cluster", sub_entry(0, ".          ", sub_start + 1),
+       "\\SUB: its \".\" and \"..\" entries are missing or wrong"},
+      {"no .", sub_entry(0, "X          ", sub_start),
+       "\\SUB: its \".\" and \"..\" entries are missing or wrong"},
   };
   emu::Machine(drive_a({good_}));  // the image they all come from is sound
   for (const Case& c : cases) {
@@ -362,7 +401,7 @@ TEST_F(DamagedDirectory, IsRefusedNamingWhatIsWrong) {
 }
 
 // The volume's label kept in the root directory alone, as some programs
-// leave it: the checker notes it, but no file would be installed wrong.
+// leave it: a file system checker notes it, but no file would be installed wrong.
 TEST_F(DamagedDirectory, ALabelInTheRootDirectoryAloneIsNoDamage) {
   Bytes image = bytes_;
   size_t free_slot = root();
