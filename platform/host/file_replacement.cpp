@@ -136,7 +136,8 @@ FileReplacement::~FileReplacement() {
   fd_ = -1;
 }
 
-void FileReplacement::commit(const std::function<std::string()>& last_check) {
+void FileReplacement::commit(const std::function<std::string()>& last_check,
+                             const std::function<void()>& after_rename) {
   if (fsync(fd_) != 0) throw ReplacementError("cannot write the new copy: " + host_error_text(errno));
   if (named_.empty()) {
     const fs::path name = file_.parent_path() / copy_name(file_, getpid());
@@ -152,6 +153,7 @@ void FileReplacement::commit(const std::function<std::string()>& last_check) {
     throw ReplacementError("cannot put the new copy in its place: " + host_error_text(errno));
   }
   committed_ = true;
+  if (after_rename) after_rename();
   const int dir = ::open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir);

@@ -38,9 +38,12 @@ class FileReplacement {
   int fd() const { return fd_; }
   // Writes the copy to the disk and renames it over the file, then writes
   // the directory. last_check, run just before the rename, may still
-  // refuse it by giving why. Throws ReplacementError; the file is then
-  // unchanged.
-  void commit(const std::function<std::string()>& last_check = {});
+  // refuse it by giving why; after_rename runs just after it, before the
+  // directory is written (what it lets go of, such as the old file's last
+  // descriptors, then goes to the disk with the rename at once). Throws
+  // ReplacementError; the file is then unchanged.
+  void commit(const std::function<std::string()>& last_check = {},
+              const std::function<void()>& after_rename = {});
 
  private:
   std::filesystem::path file_;

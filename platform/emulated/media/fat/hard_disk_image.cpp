@@ -385,7 +385,10 @@ void HardDiskImage::commit() {
     FileReplacement copy(file_);
     put_changes(copy.fd(), layout_, changes_, *this);
     if (during_write_back_) during_write_back_();
-    copy.commit([this] { return last_check(); });
+    // The old image's descriptors go as soon as the new one has its name
+    // (they hold nothing any more): freeing it then joins the rename on
+    // the disk instead of waiting for it.
+    copy.commit([this] { return last_check(); }, [this] { lock_.release(); });
   } catch (const ReplacementError& error) {
     throw refuse(error.what());
   } catch (const ImageWriteError& error) {
