@@ -89,6 +89,7 @@ FatWriter::FatWriter(int fd, uint64_t offset, const FatGeometry& geometry)
   Directory root;
   root.entries.resize(uint64_t{g_.root_entries} * kEntry);
   read(g_.root_offset(), root.entries);
+  index(root);
   directories_[{}] = std::move(root);
 }
 
@@ -196,7 +197,28 @@ FatWriter::Directory FatWriter::load_directory(uint32_t first, const std::string
     read(cluster_offset(dir.clusters[i]),
          std::span(dir.entries).subspan(i * g_.cluster_bytes(), g_.cluster_bytes()));
   }
+  index(dir);
   return dir;
+}
+
+void FatWriter::index(Directory& dir) {
+  for (size_t at = 0; at + kEntry <= dir.entries.size(); at += kEntry) {
+    const uint8_t* entry = dir.entries.data() + at;
+    if (entry[0] == 0) break;
+    if (entry[0] == kDeleted || entry[11] == kLongNamePiece || (entry[11] & DOS_ATTR_VOLUME) != 0) {
+      continue;
+    }
+    dir.named.emplace(std::string(reinterpret_cast<const char*>(entry), 11), at);
+  }
+}
+
+void FatWriter::name_entry(Directory& dir, size_t at) {
+  dir.named[std::string(reinterpret_cast<const char*>(dir.entries.data() + at), 11)] = at;
+}
+
+void FatWriter::unname_entry(Directory& dir, size_t at) {
+  dir.named.erase(std::string(reinterpret_cast<const char*>(dir.entries.data() + at), 11));
+  dir.free_from = std::min(dir.free_from, at);
 }
 
 FatWriter::Directory& FatWriter::directory(const MediumPath& path) {
@@ -211,16 +233,8 @@ FatWriter::Directory& FatWriter::directory(const MediumPath& path) {
 }
 
 long FatWriter::find(const Directory& dir, const std::string& name) const {
-  const std::string raw = entry_name(name);
-  for (size_t at = 0; at + kEntry <= dir.entries.size(); at += kEntry) {
-    const uint8_t* entry = dir.entries.data() + at;
-    if (entry[0] == 0) break;
-    if (entry[0] == kDeleted || entry[11] == kLongNamePiece || (entry[11] & DOS_ATTR_VOLUME) != 0) {
-      continue;
-    }
-    if (std::memcmp(entry, raw.data(), 11) == 0) return static_cast<long>(at);
-  }
-  return -1;
+  const auto found = dir.named.find(entry_name(name));
+  return found == dir.named.end() ? -1 : static_cast<long>(found->second);
 }
 
 size_t FatWriter::existing(Directory& dir, const MediumPath& path) {
@@ -233,8 +247,9 @@ size_t FatWriter::existing(Directory& dir, const MediumPath& path) {
 // (the root's region is fixed). A slot that was the directory's end
 // leaves the end after it.
 size_t FatWriter::new_slot(Directory& dir) {
-  for (size_t at = 0; at + kEntry <= dir.entries.size(); at += kEntry) {
+  for (size_t at = dir.free_from; at + kEntry <= dir.entries.size(); at += kEntry) {
     const uint8_t first = dir.entries[at];
+    dir.free_from = at;  // filled, it is passed over by the next search
     if (first == 0 || first == kDeleted) return at;
   }
   if (dir.first == 0) throw ImageWriteError("the root directory is full");
@@ -243,6 +258,7 @@ size_t FatWriter::new_slot(Directory& dir) {
   dir.clusters.push_back(cluster);
   const size_t at = dir.entries.size();
   dir.entries.resize(at + g_.cluster_bytes(), 0);
+  dir.free_from = at;
   return at;
 }
 
@@ -252,6 +268,7 @@ void FatWriter::drop_long_name(Directory& dir, size_t at) {
          dir.entries[at - kEntry] != kDeleted) {
     at -= kEntry;
     dir.entries[at] = kDeleted;
+    dir.free_from = std::min(dir.free_from, at);
   }
 }
 
@@ -269,6 +286,7 @@ void FatWriter::make_directory(const MediumPath& path, std::time_t modified, uin
              modified);
   const auto kind = static_cast<uint8_t>(DOS_ATTR_DIRECTORY | file_attributes(attributes));
   fill_entry(parent.entries.data() + at, entry_name(path.back()), kind, made.first, 0, modified);
+  name_entry(parent, at);
   parent.changed = true;
   directories_[path] = std::move(made);
 }
@@ -299,6 +317,7 @@ void FatWriter::write_file(const MediumPath& path, std::span<const uint8_t> byte
     found = static_cast<long>(new_slot(dir));
     fill_entry(dir.entries.data() + found, entry_name(path.back()), kept, first, static_cast<uint32_t>(bytes.size()),
                modified);
+    name_entry(dir, static_cast<size_t>(found));
   } else {
     uint8_t* entry = dir.entries.data() + found;
     entry[11] = kept;
@@ -332,6 +351,7 @@ void FatWriter::remove(const MediumPath& path) {
   }
   free_chain(first);
   drop_long_name(dir, at);
+  unname_entry(dir, at);
   dir.entries[at] = kDeleted;
   dir.changed = true;
 }
@@ -346,12 +366,15 @@ void FatWriter::rename(const MediumPath& path, const MediumPath& new_path) {
   uint8_t entry[kEntry];
   std::memcpy(entry, from.entries.data() + at, kEntry);
   std::memcpy(entry, entry_name(new_path.back()).data(), 11);
-  drop_long_name(from, at);
-  from.entries[at] = kDeleted;
-  from.changed = true;
   Directory& to = directory(parent_of(new_path));
   if (find(to, new_path.back()) >= 0) throw ImageWriteError(shown(new_path) + " is there already");
-  std::memcpy(to.entries.data() + new_slot(to), entry, kEntry);
+  drop_long_name(from, at);
+  unname_entry(from, at);
+  from.entries[at] = kDeleted;
+  from.changed = true;
+  const size_t slot = new_slot(to);
+  std::memcpy(to.entries.data() + slot, entry, kEntry);
+  name_entry(to, slot);
   to.changed = true;
   if (is_directory) {
     // Its entries (and those of directories within it) go with it.

@@ -15,6 +15,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "media/fat/fat_geometry.h"
@@ -49,7 +50,15 @@ class FatWriter {
     std::vector<uint32_t> clusters;   // none for the root, which has its fixed region
     std::vector<uint8_t> entries;
     bool changed = false;
+    // Where each live entry is by its eleven-byte name, and where the
+    // search for a free slot goes on: a directory of thousands of files
+    // is not searched from its start for each.
+    std::unordered_map<std::string, size_t> named;
+    size_t free_from = 0;
   };
+  static void index(Directory& dir);
+  static void name_entry(Directory& dir, size_t at);
+  static void unname_entry(Directory& dir, size_t at);
   Directory& directory(const MediumPath& path);
   Directory load_directory(uint32_t first, const std::string& shown);
   // The offset of the entry by that name in the directory, or -1.
