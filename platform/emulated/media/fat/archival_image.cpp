@@ -12,8 +12,6 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 extern "C" {
@@ -40,13 +38,35 @@ uint32_t word_at(const Bytes& bytes, size_t at) {
   return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
-Bytes whole_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw DiskImageError(fs::absolute(file).string() + ": cannot be read");
-  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw DiskImageError(fs::absolute(file).string() + ": cannot be read");
+// The file's first count bytes (all of them when it is shorter), read at
+// once: a diskette image is 1.44 MB, which a byte-by-byte read took
+// milliseconds for.
+Bytes file_start(const fs::path& file, uint64_t count) {
+  const std::string name = fs::absolute(file).string();
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw DiskImageError(name + ": cannot be read");
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    ::close(fd);
+    throw DiskImageError(name + ": cannot be read");
+  }
+  Bytes bytes(static_cast<size_t>(std::min<uint64_t>(count, static_cast<uint64_t>(info.st_size))));
+  size_t got = 0;
+  bool failed = false;
+  while (got < bytes.size()) {
+    const ssize_t n = pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    failed = n < 0;
+    if (n <= 0) break;  // an error, or the file got shorter
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (failed) throw DiskImageError(name + ": cannot be read");
+  bytes.resize(got);
   return bytes;
 }
+
+Bytes whole_file(const fs::path& file) { return file_start(file, UINT64_MAX); }
 
 // Reads fields of a file's bytes, each past its end a fault.
 class Walk {
@@ -221,9 +241,11 @@ CfiWalk walk_cfi_tracks(const Bytes& bytes) {
 
 // A raw image of the earliest diskettes: no parameter block, its size one
 // of theirs and the media byte opening its FAT.
-bool is_early_raw_image(const Bytes& bytes) {
+// The oldest diskettes have no parameter block: their size and the media
+// byte that begins their FAT (the second sector) tell them.
+bool is_early_raw_image(uint64_t size, const Bytes& start) {
   for (uint64_t kb : {160, 180, 320, 360}) {
-    if (bytes.size() == kb * 1024 && bytes[512] >= 0xFC) return true;
+    if (size == kb * 1024 && start.size() > 512 && start[512] >= 0xFC) return true;
   }
   return false;
 }
@@ -391,20 +413,23 @@ std::optional<ArchivalFormat> archival_format(const fs::path& file) {
   if (!fs::is_regular_file(file, error)) return std::nullopt;
   const uint64_t size = fs::file_size(file, error);
   if (error || size > 4 * kLargestFloppyImage) return std::nullopt;
-  const Bytes bytes = whole_file(file);
-  if (bytes.size() >= 4 && std::memcmp(bytes.data(), "IMD ", 4) == 0) {
+  // The signatures and a boot sector are at the start; only a file that
+  // shows neither is read whole, for the track walk.
+  const Bytes start = file_start(file, 1024);
+  if (start.size() >= 4 && std::memcmp(start.data(), "IMD ", 4) == 0) {
     return ArchivalFormat::image_disk;
   }
-  if (bytes.size() >= 2 && (std::memcmp(bytes.data(), "TD", 2) == 0 ||
-                            std::memcmp(bytes.data(), "td", 2) == 0)) {
+  if (start.size() >= 2 && (std::memcmp(start.data(), "TD", 2) == 0 ||
+                            std::memcmp(start.data(), "td", 2) == 0)) {
     return ArchivalFormat::tele_disk;
   }
-  if (bytes.size() >= 3 && bytes[0] == 'C' && bytes[1] == 'Q' && bytes[2] == 0x14) {
+  if (start.size() >= 3 && start[0] == 'C' && start[1] == 'Q' && start[2] == 0x14) {
     return ArchivalFormat::copy_qm;
   }
-  if (parse_boot_sector(bytes.data(), bytes.size()) || is_early_raw_image(bytes)) {
+  if (parse_boot_sector(start.data(), start.size()) || is_early_raw_image(size, start)) {
     return std::nullopt;
   }
+  const Bytes bytes = start.size() < size ? whole_file(file) : start;
   if (walk_cfi_tracks(bytes) != CfiWalk::no) return ArchivalFormat::cfi;
   return std::nullopt;
 }
