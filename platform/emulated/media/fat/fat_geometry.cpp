@@ -29,20 +29,19 @@ uint32_t FatGeometry::data_clusters() const {
 }
 
 uint32_t fat_entry(std::span<const uint8_t> volume, const FatGeometry& g, uint32_t cluster) {
-  const uint64_t fat = g.fat_offset();
-  if (g.fat16()) return volume[fat + cluster * 2] | volume[fat + cluster * 2 + 1] << 8;
-  const uint64_t at = fat + cluster * 3 / 2;
-  const uint32_t pair = volume[at] | volume[at + 1] << 8;
-  return (cluster & 1) != 0 ? pair >> 4 : pair & 0x0FFF;
+  return fat_entry_at(volume.data() + g.fat_offset(), g.fat16(), cluster);
 }
 
 FatSpace fat_space(std::span<const uint8_t> volume, const FatGeometry& g) {
   FatSpace space;
-  const uint64_t fat_end = g.fat_offset() + uint64_t{g.sectors_per_fat} * g.bytes_per_sector;
-  for (uint32_t cluster = 2; cluster < g.data_clusters() + 2; ++cluster) {
-    const uint64_t last_byte = g.fat_offset() + (g.fat16() ? cluster * 2 : cluster * 3 / 2) + 1;
-    if (last_byte >= fat_end) break;
-    ++(fat_entry(volume, g, cluster) == 0 ? space.clusters_free : space.clusters_used);
+  const uint32_t clusters = g.data_clusters();
+  const bool fat16 = g.fat16();
+  const uint64_t fat_bytes = uint64_t{g.sectors_per_fat} * g.bytes_per_sector;
+  const uint8_t* fat = volume.data() + g.fat_offset();
+  for (uint32_t cluster = 2; cluster < clusters + 2; ++cluster) {
+    const uint64_t last_byte = (fat16 ? cluster * 2 : cluster * 3 / 2) + 1;
+    if (last_byte >= fat_bytes) break;
+    ++(fat_entry_at(fat, fat16, cluster) == 0 ? space.clusters_free : space.clusters_used);
   }
   const uint64_t root = g.root_offset();
   for (uint32_t slot = 0; slot < g.root_entries; ++slot) {

@@ -36,6 +36,14 @@ struct FatGeometry {
 // A cluster's entry in the first FAT of a volume of this geometry: 16 bits
 // each in FAT16, 12 bits packed in pairs in FAT12.
 uint32_t fat_entry(std::span<const uint8_t> volume, const FatGeometry& g, uint32_t cluster);
+// The same from the FAT's first byte, for loops over every cluster that
+// know the FAT's kind once (fat16() divides).
+inline uint32_t fat_entry_at(const uint8_t* fat, bool fat16, uint32_t cluster) {
+  if (fat16) return fat[cluster * 2] | fat[cluster * 2 + 1] << 8;
+  const uint8_t* at = fat + cluster * 3 / 2;
+  const uint32_t pair = at[0] | at[1] << 8;
+  return (cluster & 1) != 0 ? pair >> 4 : pair & 0x0FFF;
+}
 
 // What a volume's first FAT and root directory say is taken and free. The
 // volume must reach past the root directory; entries that the FAT's own

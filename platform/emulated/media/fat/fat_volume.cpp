@@ -77,7 +77,9 @@ class FatReader {
   }
 
  private:
-  uint32_t next(uint32_t cluster) const { return fat_entry(image_, g_, cluster); }
+  uint32_t next(uint32_t cluster) const {
+    return fat_entry_at(image_.data() + g_.fat_offset(), fat16_, cluster);
+  }
 
   // Every copy of the FAT says the same: which one a program uses must not
   // matter, and the write-back writes the first into them all.

@@ -142,7 +142,12 @@ class ImageMapping {
     }
     void* at = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
     ::close(fd);
-    if (at != MAP_FAILED) bytes_ = {static_cast<const uint8_t*>(at), static_cast<size_t>(info.st_size)};
+    if (at == MAP_FAILED) return;
+    // The reader goes from the FAT to the directories and files it finds:
+    // read ahead, a fault would bring in large runs of an image that is
+    // mostly free space.
+    madvise(at, static_cast<size_t>(info.st_size), MADV_RANDOM);
+    bytes_ = {static_cast<const uint8_t*>(at), static_cast<size_t>(info.st_size)};
   }
   ~ImageMapping() {
     if (!bytes_.empty()) munmap(const_cast<uint8_t*>(bytes_.data()), bytes_.size());
