@@ -39,6 +39,10 @@ TEST(HostFolderStress, FilesInstallOnlyInsideWhileTheTreeChangesUnderThem) {
   config.drives = {{'C', {drive}}};
   emu::Machine machine(config);
 
+  // Into the drive's own folder, under whichever name it has just then:
+  // opened before the swapper starts, so that it is never the link.
+  const int own = ::open((drive / "QZ5").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(own, 0);
   std::atomic<bool> done{false};
   std::atomic<int> next{0};
   std::thread swapper([&] {
@@ -52,9 +56,6 @@ TEST(HostFolderStress, FilesInstallOnlyInsideWhileTheTreeChangesUnderThem) {
       std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
   });
-  // Into the drive's own folder, under whichever name it has just then.
-  const int own = ::open((drive / "QZ5").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(own, 0);
   std::thread linker([&] {
     while (!done) {
       const int i = (next.load() / 7 + 1) * 7;  // just ahead of the installer
