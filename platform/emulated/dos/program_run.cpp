@@ -19,6 +19,9 @@ constexpr Reg kSaved[] = {Reg::ax, Reg::bx, Reg::cx, Reg::dx, Reg::si, Reg::di, 
 
 void tick_callback(void* run) { static_cast<ProgramRun*>(run)->tick(); }
 
+constexpr uint16_t kBreakReturnStub = 0x0494;
+constexpr uint8_t kBreakReturnVector = 0xF1;
+
 // Thrown out of a service when the run is to stop: the processor stops
 // and the outcome says why.
 struct Unsupported : CpuFault {
@@ -30,6 +33,8 @@ struct Unsupported : CpuFault {
 ProgramRun::ProgramRun(Machine& machine)
     : machine_(machine), cpu_(machine, *this), keyboard_port_(machine.keyboard) {
   install_critical_stubs();
+  *at(Cpu::ROM_SEGMENT, kBreakReturnStub) = 0xCD;  // int F1h, met on a Ctrl-C handler's return
+  *at(Cpu::ROM_SEGMENT, kBreakReturnStub + 1) = kBreakReturnVector;
   // The BIOS's own words that programs read: the memory size in KB, no
   // keyboard shift keys down.
   const uint16_t kb = static_cast<uint16_t>(machine.dos_memory.top() / 64);
@@ -206,6 +211,7 @@ void ProgramRun::end_process(uint8_t status, uint8_t kind) {
   processes_.pop_back();
   in_critical_ = false;  // a handler that ended its program answers nothing
   critical_retries_ = 0;
+  break_call_.pending = false;
   if (processes_.empty()) {
     outcome_.status = status;
     cpu_.stop();
@@ -445,6 +451,7 @@ void ProgramRun::traced_serve(uint8_t vector, uint8_t function) {
 
 void ProgramRun::serve(uint8_t vector) {
   if (is_critical_answer(vector)) return critical_answer();
+  if (is_break_return(vector)) return break_return();
   switch (vector) {
     case 0x00:
       throw CpuFault("divide overflow at " +
@@ -505,10 +512,32 @@ bool ProgramRun::control_c() {
     terminate(0, 1);
     return true;
   }
-  // The handler returns to the int 21h, which DOS then makes again.
-  cpu_.set(Reg::ip, static_cast<uint16_t>(cpu_.get(Reg::ip) - 2));
+  // The handler returns into the ROM, where DOS tells an iret from a
+  // retf by the stack pointer, and then makes the int 21h again.
+  break_call_ = {cpu_.get(Reg::cs), static_cast<uint16_t>(cpu_.get(Reg::ip) - 2), cpu_.get(Reg::sp), true};
+  cpu_.set(Reg::cs, Cpu::ROM_SEGMENT);
+  cpu_.set(Reg::ip, kBreakReturnStub);
   cpu_.dispatch(0x23);
   return true;
+}
+
+bool ProgramRun::is_break_return(uint8_t vector) const {
+  return vector == kBreakReturnVector && break_call_.pending && cpu_.get(Reg::cs) == Cpu::ROM_SEGMENT &&
+         cpu_.get(Reg::ip) == kBreakReturnStub + 2;
+}
+
+// A handler that came back by retf left its flags word: DOS drops it,
+// and ends the program when the handler set the carry. Else the call is
+// made again.
+void ProgramRun::break_return() {
+  break_call_.pending = false;
+  if (cpu_.get(Reg::sp) != break_call_.sp) {
+    const bool end = (cpu_.get(Reg::flags) & CPU_FLAG_CARRY) != 0;
+    cpu_.pop();
+    if (end) return terminate(0, 1);
+  }
+  cpu_.set(Reg::cs, break_call_.cs);
+  cpu_.set(Reg::ip, break_call_.ip);
 }
 
 }  // namespace emu

@@ -163,6 +163,8 @@ class ProgramRun : public InterruptBoard {
   void check_critical(uint8_t function);
   bool is_critical_answer(uint8_t vector) const;
   void critical_answer();
+  bool is_break_return(uint8_t vector) const;
+  void break_return();
   ProgramOutcome run_loaded(uint16_t refused, const std::string& name);
 
   Machine& machine_;
@@ -181,6 +183,10 @@ class ProgramRun : public InterruptBoard {
   bool in_critical_ = false;       // the program's int 24h handler runs
   bool critical_ignorable_ = false;
   unsigned critical_retries_ = 0;
+  struct BreakCall {
+    uint16_t cs, ip, sp;  // the int 21h to make again, and the stack before the handler
+    bool pending;
+  } break_call_{};
 };
 
 // The service areas; each returns false for a function it does not give.

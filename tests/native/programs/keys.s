@@ -11,8 +11,11 @@
 #   o  a 23h handler counting, BREAK ON (33h), a key read with 16h/00h,
 #      then the date (2Ah): 16 times the 23h count plus BREAK as 33h gives it.
 #   x  a key read with 21h/01h and no handler of its own: status 5.
-#   e  runs itself with "x" and ends with 16 times the child's end type
-#      plus its status (4Dh), or 99 when EXEC failed.
+#   k  a 23h handler that counts and returns by retf with the carry clear,
+#      a key read with 21h/08h and shown: 16 times the 23h count.
+#   q  a 23h handler that returns by retf with the carry set, then as x.
+#   e  runs itself with "x" (g: with "q") and ends with 16 times the
+#      child's end type plus its status (4Dh), or 99 when EXEC failed.
         .code16
         .text
 start:
@@ -30,6 +33,12 @@ start:
         je      break_on
         cmpb    $'x', %al
         je      plain_read
+        cmpb    $'k', %al
+        je      retf_continue
+        cmpb    $'q', %al
+        je      retf_abort
+        cmpb    $'g', %al
+        je      run_child_q
         cmpb    $'e', %al
         je      run_child
         movw    $0x4C63, %ax
@@ -131,6 +140,25 @@ plain_read:
         movw    $0x4C05, %ax
         int     $0x21
 
+retf_continue:
+        movw    $0x2523, %ax
+        movw    $retf_clear, %dx
+        int     $0x21
+        movb    $0x08, %ah
+        int     $0x21
+        call    show
+        movb    breaks, %al
+        shlb    $4, %al
+        movb    $0x4C, %ah
+        int     $0x21
+retf_abort:
+        movw    $0x2523, %ax
+        movw    $retf_set, %dx
+        int     $0x21
+        jmp     plain_read
+
+run_child_q:
+        movb    $'q', tail + 2
 run_child:
         movw    $(stack_top - start + 0x100 + 15) / 16, %bx
         movb    $0x4A, %ah
@@ -168,6 +196,13 @@ on_break:
 on_control_c:
         incb    %cs:breaks
         iret
+retf_clear:
+        incb    %cs:breaks
+        clc
+        lret
+retf_set:
+        stc
+        lret
 
 ticks:  .byte   0
 breaks: .byte   0

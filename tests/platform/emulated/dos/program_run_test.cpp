@@ -337,6 +337,10 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"d", {kCtrlBreak}, 0x11, "^C ", "z"},
         // Under BREAK ON any call checks, the date's too.
         BreakCase{"o", {kCtrlBreak}, 0x11, "^C ", " "},
+        // A handler's retf with the carry clear goes on; with it set, the
+        // program ends as without a handler.
+        BreakCase{"k", {kCtrlC, 0x2D78}, 0x10, "^C ", "x"},
+        BreakCase{"g", {kCtrlC}, 0x10, "^C ", " "},
         // No handler of the child's own: it ends, and 4Dh tells type 1.
         BreakCase{"e", {kCtrlC}, 0x10, "^C ", " "},
         BreakCase{"e", {kCtrlBreak}, 0x10, "^C ", " "}));
