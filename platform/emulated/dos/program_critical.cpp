@@ -122,7 +122,7 @@ void ProgramRun::check_critical(uint8_t function) {
   const bool failed = (cpu_.get(Reg::flags) & CPU_FLAG_CARRY) != 0;
   const FileCall call = file_call(function, static_cast<uint8_t>(call_registers_[0]));
   if (!failed || error < kFirstCritical || error > kLastCritical || !call.known) {
-    critical_retries_ = 0;
+    if (!in_critical_) critical_retries_ = 0;  // the handler's own calls leave the count
     return;
   }
   if (cpu_.vector_is_ours(0x24)) return;  // DOS's own handler fails the call

@@ -71,6 +71,7 @@ std::string ProgramRun::string_at(uint16_t segment, uint16_t offset) {
 void ProgramRun::succeed() { cpu_.set_carry(false); }
 
 void ProgramRun::fail(uint16_t error) {
+  last_error = error;
   cpu_.set(Reg::ax, error);
   cpu_.set_carry(true);
 }
@@ -381,6 +382,7 @@ constexpr CallName kUntraced[] = {
     {0x21, 0x36, "free space"},       {0x21, 0x44, "device information"},
     {0x21, 0x45, "duplicate handle"}, {0x21, 0x46, "force duplicate"},
     {0x21, 0x47, "current directory"}, {0x21, 0x4D, "return code"},
+    {0x21, 0x59, "extended error"},
     {0x21, 0x62, "prefix segment"},
 };
 

@@ -124,6 +124,8 @@ class ProgramRun : public InterruptBoard {
   // The disk transfer area's far address.
   uint16_t dta_segment = 0, dta_offset = 0;
   void set_dta(uint16_t segment, uint16_t offset);
+  // The error of the last call that failed, for 59h.
+  uint16_t last_error = 0;
   // The return code of the last child (4Dh): status, and how it ended in AH.
   uint16_t child_return = 0;
   // Seconds the program has moved the clock by (2Bh, 2Dh).

@@ -213,6 +213,39 @@ void device_control(ProgramRun& run) {
   run.succeed();
 }
 
+// 59h (BX 0): the last error with its class (BH), the action DOS
+// suggests (BL) and where it arose (CH), as DOS groups its errors.
+void extended_error(ProgramRun& run) {
+  struct Kind {
+    uint16_t first, last;
+    uint8_t error_class, action, locus;
+  };
+  static constexpr Kind kKinds[] = {
+      {1, 1, 7, 4, 1},     // invalid function: the application's
+      {2, 3, 8, 3, 2},     // file or path not found
+      {4, 4, 1, 4, 1},     // no handle left: out of a resource
+      {5, 5, 3, 3, 2},     // access denied: authorization
+      {6, 6, 7, 4, 1},     // bad handle
+      {7, 7, 6, 5, 5},     // memory blocks destroyed: the system's failure
+      {8, 8, 1, 4, 5},     // no memory
+      {9, 9, 7, 4, 5},     // not a memory block
+      {10, 11, 9, 3, 1},   // bad environment or format
+      {12, 12, 7, 4, 1},   // bad access code
+      {15, 15, 8, 3, 2},   // no such drive
+      {18, 18, 8, 3, 2},   // no more files
+      {19, 31, 11, 7, 2},  // the medium's faults: retry after the user acts
+      {80, 80, 12, 3, 2},  // the file exists already
+  };
+  Cpu& cpu = run.cpu();
+  Kind kind{0, 0, 13, 4, 1};  // unknown
+  for (const Kind& k : kKinds) {
+    if (run.last_error >= k.first && run.last_error <= k.last) kind = k;
+  }
+  cpu.set(Reg::ax, run.last_error);
+  cpu.set(Reg::bx, static_cast<uint16_t>((kind.error_class << 8) | kind.action));
+  cpu.set(Reg::cx, static_cast<uint16_t>((kind.locus << 8) | (cpu.get(Reg::cx) & 0xFF)));
+}
+
 // 33h: BREAK (get 00h, set 01h), the boot drive (05h, C:), the true
 // version (06h, as 30h gives); an unknown subfunction gives AL FFh.
 void break_state(ProgramRun& run) {
@@ -253,6 +286,10 @@ bool dos_system_service(ProgramRun& run, uint8_t function) {
       return true;
     case 0x33:
       break_state(run);
+      return true;
+    case 0x59:
+      if (cpu.get(Reg::bx) != 0) return false;
+      extended_error(run);
       return true;
     case 0x44:
       if (run.al() == 0x00) return false;  // the file services' own

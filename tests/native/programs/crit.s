@@ -3,8 +3,8 @@
 # answers as the command tail's first letter says: r retry, f fail,
 # i ignore, a abort. With r, f and a it creates OUT.TMP; with i it creates
 # it and writes three bytes. Then it shows, in hex: AH AL DI attribute,
-# the handler's calls, the carry and AX's low byte of the call, and ends
-# with status 0. With p it runs itself with "a" and shows 4Dh's AX.
+# the handler's calls, the carry and AX's low byte of the call, then the
+# error and its class as 59h gave them in the handler; ends with status 0. With p it runs itself with "a" and shows 4Dh's AX.
         .code16
         .text
 start:
@@ -58,6 +58,10 @@ start:
         call    show_byte
         movb    %bl, %al
         call    show_byte
+        movb    seen_error, %al
+        call    show_byte
+        movb    seen_class, %al
+        call    show_byte
         movw    $0x4C00, %ax
         int     $0x21
 
@@ -96,6 +100,15 @@ handler:
         movb    %es:5(%si), %al
         movb    %al, %cs:seen_attribute
         popw    %es
+        pushw   %bx
+        pushw   %cx
+        movb    $0x59, %ah
+        xorw    %bx, %bx
+        int     $0x21
+        movb    %al, %cs:seen_error
+        movb    %bh, %cs:seen_class
+        popw    %cx
+        popw    %bx
         movb    %cs:answer, %al
         iret
 
@@ -134,6 +147,10 @@ seen_di:
         .byte   0
 seen_attribute:
         .byte   0xEE
+seen_error:
+        .byte   0
+seen_class:
+        .byte   0
 name:   .asciz  "OUT.TMP"
 self:   .asciz  "CRIT.COM"
 block:  .word   0

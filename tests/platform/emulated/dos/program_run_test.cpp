@@ -353,7 +353,9 @@ struct CriticalCase {
   const char* name;
   const char* mode;
   void (*setup)(emu::Machine&);
-  const char* shown;  // AH AL DI attribute, the handler's calls, carry, AX's low byte
+  // AH AL DI attribute, the handler's calls, carry, AX's low byte, and the
+  // error and class that 59h gave in the handler.
+  const char* shown;
 };
 
 class ProgramCriticalTest : public ProgramRunTest,
@@ -375,18 +377,18 @@ INSTANTIATE_TEST_SUITE_P(
         // A drive not ready once: the retry creates the file (handle 5).
         CriticalCase{"RetryAfterAFaultThatGoes", "r",
                      [](emu::Machine& m) { m.faults.fail_next(emu::Service::create, 21); },
-                     "1D 02 02 08 01 00 05"},
+                     "1D 02 02 08 01 00 05 15 0B"},
         // Write-protect: a create, in the directory area, fails with 83.
-        CriticalCase{"Fail", "f", write_protect, "1D 02 00 08 01 01 53"},
+        CriticalCase{"Fail", "f", write_protect, "1D 02 00 08 01 01 53 13 0B"},
         // Retrying a fault that stays: the call fails after eight more tries.
-        CriticalCase{"RetriesAreBounded", "r", write_protect, "1D 02 00 08 09 01 53"},
+        CriticalCase{"RetriesAreBounded", "r", write_protect, "1D 02 00 08 09 01 53 13 0B"},
         // A write fault ignored: the write counts as done, all three bytes.
         CriticalCase{"IgnoreOnAWrite", "i",
                      [](emu::Machine& m) { m.faults.fail_next(emu::Service::write, 29); },
-                     "3F 02 0A 08 01 00 03"},
+                     "3F 02 0A 08 01 00 03 1D 0B"},
         // Ignore is not offered for a create: DOS fails it, so the write
         // that follows has no handle.
-        CriticalCase{"IgnoreNotAllowedFails", "i", write_protect, "1D 02 00 08 01 01 06"},
+        CriticalCase{"IgnoreNotAllowedFails", "i", write_protect, "1D 02 00 08 01 01 06 13 0B"},
         // Abort ends the child; 4Dh tells type 2.
         CriticalCase{"AbortEndsTheProgram", "p", write_protect, "02 00"}),
     [](const ::testing::TestParamInfo<CriticalCase>& c) { return std::string(c.param.name); });
