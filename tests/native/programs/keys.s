@@ -1,7 +1,8 @@
 # Keys: the ways a program waits for a key, chosen by the command tail's
 # first letter, each ending with a status that tells what it saw.
 #   b  polls int 16h/01h with a timer handler (1Ch) counting; shows the key
-#      and ends with the handler's count (at most 99).
+#      and ends with the handler's count (at most 99). s and i do the same
+#      polling int 21h/0Bh and the console's input status (4406h).
 #   p  polls port 64h, reads the make and the release code at 60h, then
 #      takes the key with int 16h/00h: 0 when all three agree, else 1 to 3.
 #   c  Ctrl-Break (1Bh) and Ctrl-C (23h) handlers counting, a key read with
@@ -22,6 +23,10 @@ start:
         movw    $stack_top, %sp
         movb    0x82, %al
         cmpb    $'b', %al
+        je      bios_poll
+        cmpb    $'s', %al
+        je      bios_poll
+        cmpb    $'i', %al
         je      bios_poll
         cmpb    $'p', %al
         je      port_poll
@@ -49,8 +54,7 @@ bios_poll:
         movw    $timer, %dx
         int     $0x21
         sti
-1:      movb    $0x01, %ah
-        int     $0x16
+1:      call    key_ready
         jz      1b
         xorb    %ah, %ah
         int     $0x16
@@ -79,6 +83,23 @@ port_poll:
         xorb    %cl, %cl
 3:      movw    %cx, %ax
         int     $0x21
+key_ready:                              # ZF clear when a key waits, by the tail's way
+        cmpb    $'s', 0x82
+        je      3f
+        cmpb    $'i', 0x82
+        je      4f
+        movb    $0x01, %ah
+        int     $0x16
+        ret
+3:      movb    $0x0B, %ah
+        int     $0x21
+        testb   %al, %al
+        ret
+4:      movw    $0x4406, %ax
+        xorw    %bx, %bx
+        int     $0x21
+        testb   %al, %al
+        ret
 port_code:                              # waits for a code at 60h
         inb     $0x64, %al
         testb   $1, %al

@@ -268,13 +268,16 @@ class ProgramKeysTest : public ProgramRunTest {
   emu::ProgramOutcome run_keys(const char* mode) { return run({"KEYS.COM"}, {mode}); }
 };
 
+class ProgramPollTest : public ProgramKeysTest, public ::testing::WithParamInterface<const char*> {};
+
 // Polling sleeps each time to just past the next tick, so every wait
-// brings a tick and the program's timer handler.
-TEST_F(ProgramKeysTest, PollingForAKeySleepsUntilTheNextTick) {
+// brings a tick and the program's timer handler: through the BIOS
+// (16h/01h), DOS's key check (0Bh) and the console's input status (4406h).
+TEST_P(ProgramPollTest, PollingForAKeySleepsUntilTheNextTick) {
   PatientSource source;
   source.key = 0x256B;  // 'k'
   emu::Observing observing(machine->observers, source);
-  const emu::ProgramOutcome outcome = run_keys("b");
+  const emu::ProgramOutcome outcome = run_keys(GetParam());
   EXPECT_EQ(outcome.failure, "");
   EXPECT_GE(outcome.status, source.waits_before_key) << "timer calls";
   EXPECT_EQ(row(0).substr(0, 1), "k");
@@ -284,6 +287,8 @@ TEST_F(ProgramKeysTest, PollingForAKeySleepsUntilTheNextTick) {
     EXPECT_LE(timeout, 56);  // never past the tick
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, ProgramPollTest, ::testing::Values("b", "s", "i"));
 
 TEST_F(ProgramKeysTest, KeyboardPortShowsEachKeyAsInt16hGivesIt) {
   PatientSource source;
