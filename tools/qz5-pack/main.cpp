@@ -40,6 +40,19 @@ void add_format(CLI::App* command, std::optional<unsigned>& format, const char* 
       ->type_name("KB");
 }
 
+constexpr const char* kSubcommands[] = {"pack", "unpack", "info", "list", "diskettes", "verify"};
+
+bool is_subcommand(const std::string& name) {
+  for (const char* known : kSubcommands) {
+    if (name == known) return true;
+  }
+  return false;
+}
+
+// The command line's parser. A process runs one subcommand, and setting up
+// the options of all six took 0.1 to 0.15 ms of each process: given the
+// subcommand's name, only that one is set up, so that all the words after
+// it are its own; the program's help and anything else sees all six.
 struct Commands {
   CLI::App app{"Makes, expands and describes QZ5 packed files and diskettes.", "qz5-pack"};
   qz5pack::PackOptions pack;
@@ -56,63 +69,17 @@ struct Commands {
   CLI::App* diskettes_command = nullptr;
   CLI::App* verify_command = nullptr;
 
-  Commands() {
+  explicit Commands(const std::string& only) {
     app.get_formatter()->column_width(26);
     app.set_version_flag("--version", std::string("qz5-pack ") + QZ5_VERSION,
                          "Show the version and exit");
-
-    pack_command = app.add_subcommand("pack", "Packs SRC into the packed file DST.");
-    pack_command->add_option("SRC", pack.source, "the file to pack (-: standard input)")
-        ->required();
-    pack_command->add_option("DST", pack.destination, "the packed file (-: standard output)")
-        ->required();
-    pack_command->add_option("--name", pack.name, "the stored 8.3 name (default: SRC's)")
-        ->type_name("NAME");
-    pack_command
-        ->add_option("--stamp", pack.stamp, "\"YYYY-MM-DD HH:MM:SS\", local time (default: SRC's)")
-        ->type_name("WHEN");
-    add_method(pack_command, pack.method);
-    pack_command->add_flag("--force", pack.force, "replace DST if it is a file");
-
-    unpack_command =
-        app.add_subcommand("unpack", "Expands PACKED into DIR as its stored name and stamp.");
-    unpack_command->add_option("PACKED", unpack.packed, "the packed file (-: standard input)")
-        ->required();
-    unpack_command->add_option("DIR", unpack.directory, "where to write (default: here; -: "
-                                                        "standard output)");
-    add_method(unpack_command, unpack.method);
-    unpack_command->add_flag("--force", unpack.force, "replace the expanded file if it is one");
-
-    info_command =
-        app.add_subcommand("info", "Tells if each file is packed, its stored name, stamp.");
-    info_command->add_option("FILE", info_files, "the files to look at (-: standard input)")
-        ->required();
-    info_command->add_flag("--json", info_json, "write JSON for scripts instead of lines");
-
-    list_command = app.add_subcommand("list", "Shows diskettes as the installer will see them.");
-    list_command->add_option("PATH", list.paths, "diskette folders, images, or a set's OUTDIR")
-        ->required();
-    list_command->add_flag("--json", list.json, "write JSON for scripts instead of a table");
-    add_format(list_command, list.format, "count a folder's space as on this size (1440)");
-
-    diskettes_command =
-        app.add_subcommand("diskettes", "Builds MANIFEST's diskettes: OUTDIR/diskN/, diskN.img.");
-    diskettes_command->add_option("MANIFEST", diskettes.manifest, "the manifest (see README)")
-        ->required();
-    diskettes_command->add_option("OUTDIR", diskettes.out, "where the diskettes go")->required();
-    add_format(diskettes_command, diskettes.format, "360, 720, 1200 or 1440 (else the manifest's)");
-    diskettes_command
-        ->add_option("--image-format", diskettes.image_format,
-                     "imd: also write each diskette as ImageDisk, diskN.imd")
-        ->check(CLI::IsMember({std::string("imd")}).description(""))
-        ->type_name("FORMAT");
-
-    verify_command =
-        app.add_subcommand("verify", "Installs the set headless, compares it to MANIFEST.");
-    verify_command->add_option("MANIFEST", verify.manifest, "the set's manifest")->required();
-    verify_command->add_option("OUTDIR", verify.out, "where `diskettes` put the set")->required();
-    verify_command->add_flag("--json", verify.json, "write JSON for scripts instead of a table");
-
+    const bool all = !is_subcommand(only);
+    if (all || only == "pack") add_pack();
+    if (all || only == "unpack") add_unpack();
+    if (all || only == "info") add_info();
+    if (all || only == "list") add_list();
+    if (all || only == "diskettes") add_diskettes();
+    if (all || only == "verify") add_verify();
     for (CLI::App* command : app.get_subcommands({})) {
       for (CLI::Option* option : command->get_options()) {
         if (option->get_positional()) option->type_name("");
@@ -125,28 +92,90 @@ struct Commands {
         "  qz5-pack verify product.manifest out");
   }
 
-  bool knows(const std::string& name) const {
-    for (const CLI::App* command : app.get_subcommands({})) {
-      if (command->get_name() == name) return true;
-    }
-    return false;
+  void add_pack() {
+    pack_command = app.add_subcommand("pack", "Packs SRC into the packed file DST.");
+    pack_command->add_option("SRC", pack.source, "the file to pack (-: standard input)")
+        ->required();
+    pack_command->add_option("DST", pack.destination, "the packed file (-: standard output)")
+        ->required();
+    pack_command->add_option("--name", pack.name, "the stored 8.3 name (default: SRC's)")
+        ->type_name("NAME");
+    pack_command
+        ->add_option("--stamp", pack.stamp, "\"YYYY-MM-DD HH:MM:SS\", local time (default: SRC's)")
+        ->type_name("WHEN");
+    add_method(pack_command, pack.method);
+    pack_command->add_flag("--force", pack.force, "replace DST if it is a file");
+  }
+
+  void add_unpack() {
+    unpack_command =
+        app.add_subcommand("unpack", "Expands PACKED into DIR as its stored name and stamp.");
+    unpack_command->add_option("PACKED", unpack.packed, "the packed file (-: standard input)")
+        ->required();
+    unpack_command->add_option("DIR", unpack.directory, "where to write (default: here; -: "
+                                                        "standard output)");
+    add_method(unpack_command, unpack.method);
+    unpack_command->add_flag("--force", unpack.force, "replace the expanded file if it is one");
+  }
+
+  void add_info() {
+    info_command =
+        app.add_subcommand("info", "Tells if each file is packed, its stored name, stamp.");
+    info_command->add_option("FILE", info_files, "the files to look at (-: standard input)")
+        ->required();
+    info_command->add_flag("--json", info_json, "write JSON for scripts instead of lines");
+  }
+
+  void add_list() {
+    list_command = app.add_subcommand("list", "Shows diskettes as the installer will see them.");
+    list_command->add_option("PATH", list.paths, "diskette folders, images, or a set's OUTDIR")
+        ->required();
+    list_command->add_flag("--json", list.json, "write JSON for scripts instead of a table");
+    add_format(list_command, list.format, "count a folder's space as on this size (1440)");
+  }
+
+  void add_diskettes() {
+    diskettes_command =
+        app.add_subcommand("diskettes", "Builds MANIFEST's diskettes: OUTDIR/diskN/, diskN.img.");
+    diskettes_command->add_option("MANIFEST", diskettes.manifest, "the manifest (see README)")
+        ->required();
+    diskettes_command->add_option("OUTDIR", diskettes.out, "where the diskettes go")->required();
+    add_format(diskettes_command, diskettes.format, "360, 720, 1200 or 1440 (else the manifest's)");
+    diskettes_command
+        ->add_option("--image-format", diskettes.image_format,
+                     "imd: also write each diskette as ImageDisk, diskN.imd")
+        ->check(CLI::IsMember({std::string("imd")}).description(""))
+        ->type_name("FORMAT");
+  }
+
+  void add_verify() {
+    verify_command =
+        app.add_subcommand("verify", "Installs the set headless, compares it to MANIFEST.");
+    verify_command->add_option("MANIFEST", verify.manifest, "the set's manifest")->required();
+    verify_command->add_option("OUTDIR", verify.out, "where `diskettes` put the set")->required();
+    verify_command->add_flag("--json", verify.json, "write JSON for scripts instead of a table");
   }
 };
 
+// The subcommand given; one that was not set up was not given.
+bool chosen(const CLI::App* command) {
+  return command != nullptr && *command;
+}
+
 int run(Commands& c) {
-  if (*c.pack_command) {
+  if (chosen(c.pack_command)) {
     warn_about(c.pack.method);
     qz5pack::pack(c.pack);
-  } else if (*c.unpack_command) {
+  } else if (chosen(c.unpack_command)) {
     warn_about(c.unpack.method);
     qz5pack::unpack(c.unpack);
-  } else if (*c.info_command) {
+  } else if (chosen(c.info_command)) {
     return qz5pack::info(c.info_files, c.info_json, std::cout, std::cerr) ? 0 : kFailure;
-  } else if (*c.list_command) {
+  } else if (chosen(c.list_command)) {
     qz5pack::list(c.list, std::cout);
-  } else if (*c.diskettes_command) {
+  } else if (chosen(c.diskettes_command)) {
     qz5pack::diskettes(c.diskettes, std::cout, std::cerr);
-  } else if (*c.verify_command) {
+  } else if (chosen(c.verify_command)) {
     return qz5pack::verify_and_report(c.verify, std::cout) ? 0 : kFailure;
   }
   return 0;
@@ -167,16 +196,16 @@ void say(const std::string& error) {
 
 int main(int argc, char** argv) {
   qz5pack::guard_standard_streams();
-  Commands commands;
   if (argc < 2) {
     std::cerr << "qz5-pack: " << kUsageLine << '\n';
     return kUsage;
   }
   const std::string first = argv[1];
-  if (first.empty() || (first[0] != '-' && !commands.knows(first))) {
+  if (first.empty() || (first[0] != '-' && !is_subcommand(first))) {
     std::cerr << "qz5-pack: unknown subcommand \"" << first << "\" (see qz5-pack --help)\n";
     return kUsage;
   }
+  Commands commands(first);
   try {
     commands.app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

@@ -333,7 +333,9 @@ TEST_F(PackTool, ACommandLineThatCannotRunGetsOneLineAndStatusTwo) {
             "qz5-pack: unknown subcommand \"squash\" (see qz5-pack --help)\n");
   const Result list = qz5_pack({"list"});  // a real subcommand, lacking its path
   EXPECT_EQ(list.status, 2);
-  EXPECT_EQ(list.output, "qz5-pack: PATH is required (see qz5-pack list --help)\n");
+  EXPECT_EQ(list.output, "qz5-pack: PATH is required (see qz5-pack list --help)\n");  // The words after a subcommand are all its own, another one's name too.
+  EXPECT_EQ(qz5_pack({"pack", "a", "b", "info"}).output,
+            "qz5-pack: The following argument was not expected: info (see qz5-pack pack --help)\n");
 }
 
 TEST_F(PackTool, NothingButARegularFileIsReplacedOrWrittenThroughForceOrNot) {
