@@ -1,6 +1,7 @@
 #include "workspace.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -139,7 +140,14 @@ fs::path check_target(const fs::path& target, bool force) {
 }
 
 OutputFile::OutputFile(const fs::path& directory) : directory_(fs::canonical(directory)) {
-  static std::mt19937 generator(std::random_device{}());
+  // Seeded by the kernel's random bytes: std::random_device first asks the
+  // processor what it offers, and in a virtual machine that question alone
+  // costs tens of microseconds of every process.
+  static std::mt19937 generator([] {
+    uint32_t seed = 0;
+    if (::getrandom(&seed, sizeof seed, 0) != sizeof seed) seed = static_cast<uint32_t>(::getpid());
+    return seed;
+  }());
   static const char hex[] = "0123456789ABCDEF";
   for (;;) {
     dos_name_ = "Q5";
