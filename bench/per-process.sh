@@ -10,6 +10,10 @@
 #   bench/per-process.sh [BUILD_DIR] [ROUNDS] [FILES]
 #       (default: build, 5 rounds, 1000 files)
 #
+# With BEFORE=OTHER_BUILD_DIR in the environment, that build's qz5-pack
+# packs, unpacks and looks at the same files too, in the same rounds, so
+# that a change is measured against what it replaced under the same load.
+#
 # The files are 1 to 20 KB, cut from the Python standard library's sources
 # at sizes a seeded generator gives, so a machine gets the same ones on
 # every run. Last, the peak memory of one pack and one unpack of the
@@ -21,6 +25,11 @@ rounds=${2:-5}
 files=${3:-1000}
 pack=$build/tools/qz5-pack/qz5-pack
 [ -x "$pack" ] || { echo "no $pack: build the qz5-pack target first" >&2; exit 1; }
+before=""
+if [ -n "${BEFORE:-}" ]; then
+  before=$(cd "$BEFORE" && pwd)/tools/qz5-pack/qz5-pack
+  [ -x "$before" ] || { echo "no $before: build the qz5-pack target there first" >&2; exit 1; }
+fi
 command -v compress >/dev/null && command -v uncompress >/dev/null ||
   { echo "compress is missing: install ncompress (scripts/ensure-deps)" >&2; exit 1; }
 
@@ -54,14 +63,19 @@ loop() {
     unpack) for f in "$work"/qz/*; do "$pack" unpack "$f" "$work/out" --force; done ;;
     uncompress) for f in "$work"/z/*; do g=${f##*/}; uncompress -c "$f" >"$work/out/${g%.Z}"; done ;;
     info) for f in "$work"/qz/*; do "$pack" info "$f" >/dev/null; done ;;
+    before_pack) for f in "$work"/src/*; do "$before" pack "$f" "$work/out/${f##*/}" --force; done ;;
+    before_unpack) for f in "$work"/qz/*; do "$before" unpack "$f" "$work/out" --force; done ;;
+    before_info) for f in "$work"/qz/*; do "$before" info "$f" >/dev/null; done ;;
   esac
 }
 export -f loop
-export work pack
+export work pack before
 timed() { /usr/bin/time -f '%e %U %S' bash -c "loop $1" 2>&1 >/dev/null | tail -1; }
 
 tools=(true pack compress unpack uncompress info)
+[ -z "$before" ] || tools+=(before_pack before_unpack before_info)
 for tool in "${tools[@]}"; do : >"$work/$tool.times"; done
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 for ((r = 0; r < rounds; r++)); do
   for tool in "${tools[@]}"; do
     rm -rf "$work/out" && mkdir "$work/out"
@@ -83,21 +97,27 @@ per_process() {
 }
 best_of() { sort -g -k"$1" "$work/$2.times" | head -1 | awk -v k="$1" '{ print $k }'; }
 
+# An empty build type in the cache is the project's default.
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+echo "qz5-pack from $build (build type ${build_type:-RelWithDebInfo})"
+[ -z "$before" ] || echo "before: $before, in the same rounds"
+echo "load average: $load_start at the start of the rounds, $(cut -d' ' -f1-3 /proc/loadavg) at the end"
 echo "$files files of 1-20 KB, a process each; best of $rounds rounds (best-worst), ms per process"
-printf '%-11s %-22s %-22s %s\n' tool wall CPU "CPU against the peer, less /bin/true's"
+printf '%-13s %-22s %-22s %s\n' tool wall CPU "CPU against the peer, less /bin/true's"
 true_cpu=$(best_of 2 true)
 for tool in "${tools[@]}"; do
   against=""
   case $tool in
     pack|info) peer=compress ;;
     unpack) peer=uncompress ;;
+    before_*) peer=${tool#before_} ;;
     *) peer="" ;;
   esac
   if [ -n "$peer" ]; then
     against=$(awk -v a="$(best_of 2 "$tool")" -v b="$(best_of 2 "$peer")" -v t="$true_cpu" \
       'BEGIN { printf "%.2fx %s (%.2fx)", a / b, "'"$peer"'", (a - t) / (b - t) }')
   fi
-  printf '%-11s %-22s %-22s %s\n' "$tool" "$(per_process 1 "$tool")" "$(per_process 2 "$tool")" "$against"
+  printf '%-13s %-22s %-22s %s\n' "$tool" "$(per_process 1 "$tool")" "$(per_process 2 "$tool")" "$against"
 done
 
 peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
@@ -107,3 +127,8 @@ echo "peak memory on $largest ($(stat -c %s "$work/src/$largest") bytes), KB:" \
   "compress $(peak_kb compress -b 12 -c "$work/src/$largest")," \
   "unpack $(peak_kb "$pack" unpack "$work/qz/$largest" "$work/out")," \
   "uncompress $(peak_kb uncompress -c "$work/z/$largest.Z")"
+if [ -n "$before" ]; then
+  rm -rf "$work/out" && mkdir "$work/out"
+  echo "peak memory before, KB: pack $(peak_kb "$before" pack "$work/src/$largest" "$work/out/p.qz")," \
+    "unpack $(peak_kb "$before" unpack "$work/qz/$largest" "$work/out")"
+fi
