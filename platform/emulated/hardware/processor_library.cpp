@@ -158,7 +158,17 @@ uc_err uc_ctl(uc_engine* uc, uc_control_type control, ...) {
   if (count > 4) return UC_ERR_ARG;
   uint64_t args[4] = {};
   va_list rest;
+  // The library's header gives the control word an enum type, which the
+  // language leaves va_start undefined for; every ABI this builds for
+  // passes it as a plain int, so the arguments after it are found.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
   va_start(rest, control);
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
   for (unsigned i = 0; i < count; ++i) args[i] = va_arg(rest, uint64_t);
   va_end(rest);
   return real(uc, control, args[0], args[1], args[2], args[3]);
