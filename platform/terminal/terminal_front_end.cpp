@@ -1,5 +1,6 @@
 #include "terminal_front_end.h"
 
+#include "signals.h"
 #include "speaker.h"
 #include "status_line.h"
 
@@ -52,6 +53,9 @@ std::string TerminalFrontEnd::status() const {
 }
 
 void TerminalFrontEnd::redraw() {
+  // The window may have changed while the program worked between its
+  // tests for a key, where the key source notices it.
+  if (take_window_change()) session_.resize();
   display_.draw(machine_.video, status());
   last_redraw_ = std::chrono::steady_clock::now();
 }
