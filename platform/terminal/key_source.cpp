@@ -80,13 +80,20 @@ bool TerminalKeySource::push_next_key(emu::BiosKeyboard& keyboard, int timeout_m
 }
 
 bool TerminalKeySource::supply_keys(emu::BiosKeyboard& keyboard, bool wait) {
-  int timeout_ms = -1;
-  if (!wait) timeout_ms = vain_tests_ >= kTestsBeforeSleep ? kTickMs : 0;
-  if (push_next_key(keyboard, timeout_ms)) {
+  if (wait) {
     vain_tests_ = 0;
-  } else if (vain_tests_ < kTestsBeforeSleep) {
-    ++vain_tests_;
+    push_next_key(keyboard, -1);
+    return true;
   }
+  // From the end of the last vain test (and its sleep) to this one: the
+  // program's own work.
+  if (Clock::now() - last_vain_test_ > kTightLoop) vain_tests_ = 0;
+  if (push_next_key(keyboard, vain_tests_ >= kTestsBeforeSleep ? kTickMs : 0)) {
+    vain_tests_ = 0;
+    return true;
+  }
+  if (vain_tests_ < kTestsBeforeSleep) ++vain_tests_;
+  last_vain_test_ = Clock::now();
   return true;
 }
 

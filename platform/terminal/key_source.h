@@ -30,7 +30,9 @@ class TerminalKeySource : public emu::MachineObserver {
   // A caller that tests again and again in vain, neither sleeping nor
   // reading files between (the built-in installer's wait loop, a program
   // that draws a clock while it waits) would spin: once it has tested
-  // kTestsBeforeSleep times so, each test waits up to a timer tick.
+  // kTestsBeforeSleep times so, each within kTightLoop of the one before,
+  // each test waits up to a timer tick. A program that works between its
+  // tests for longer is left to run at its speed.
   bool supply_keys(emu::BiosKeyboard& keyboard, bool wait) override;
   // Blocks until a key comes or timeout_ms have passed.
   bool wait_for_keys(emu::BiosKeyboard& keyboard, int timeout_ms) override;
@@ -40,6 +42,7 @@ class TerminalKeySource : public emu::MachineObserver {
   void program_busy() { vain_tests_ = 0; }
 
   static constexpr unsigned kTestsBeforeSleep = 100;
+  static constexpr std::chrono::microseconds kTightLoop{500};
   static constexpr int kTickMs = 55;
 
  private:
@@ -63,6 +66,7 @@ class TerminalKeySource : public emu::MachineObserver {
   // Until when the rest of a sequence whose start came may still come.
   Clock::time_point sequence_deadline_{};
   unsigned vain_tests_ = 0;  // tests in a row that found no key, without a sleep
+  Clock::time_point last_vain_test_{};
 };
 
 }  // namespace frontend
