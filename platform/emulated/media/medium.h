@@ -86,6 +86,15 @@ class MediumFile {
   virtual void set_modified(std::time_t when) = 0;
   // Where the file is, as the fault plan and messages name it.
   virtual const std::filesystem::path& where() const = 0;
+  // The open file's own attributes, read or set through it where the medium
+  // can (cheaper than by name, and the file the handle holds even if its
+  // name changed meanwhile); nullopt where the medium keeps them by name
+  // only, and the caller goes by name. Setting gives 0 or DOS's error.
+  virtual std::optional<uint8_t> attributes() { return std::nullopt; }
+  virtual std::optional<uint16_t> set_attributes(uint8_t attributes) {
+    static_cast<void>(attributes);
+    return std::nullopt;
+  }
 };
 
 enum class OpenMode { read, write, read_write, create };
