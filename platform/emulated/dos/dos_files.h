@@ -117,6 +117,7 @@ class DosFiles {
     uint32_t position = 0;
     bool written = false;
     bool stamped = false;  // date and time set by 57h/01, kept at close
+    bool written_since_stamp = false;
     uint16_t time = 0;
     uint16_t date = 0;
   };
@@ -136,6 +137,9 @@ class DosFiles {
   uint16_t open_handle(const ResolvedPath& path, OpenMode mode, uint8_t access, uint16_t* handle);
   uint16_t write_device(uint16_t handle, const uint8_t* bytes, uint16_t count, uint16_t* moved);
   void apply_stamp(const Handle& file) const;
+  std::optional<uint8_t> attributes_of(Handle& file) const;
+  void mark(Handle& file, uint8_t attributes) const;
+  static void note_written(Handle& file);
   std::optional<uint64_t> size_allowed(const Handle& file) const;
   uint32_t allowed_growth(const Handle& file, uint32_t count) const;
   // True when a handle has the entry open, or for a directory one within it.

@@ -18,6 +18,25 @@ uint16_t within_segment(uint16_t offset, uint16_t count) {
 
 }  // namespace
 
+// The attributes of an open file, through the file where its medium can,
+// else by name; nullopt when the name holds no file now.
+std::optional<uint8_t> DosFiles::attributes_of(Handle& file) const {
+  if (const std::optional<uint8_t> own = file.file->attributes()) return own;
+  const EntryInfo entry = file.medium->look_up(file.parts, file.name);
+  if (entry.kind != EntryKind::file) return std::nullopt;
+  return entry.attributes;
+}
+
+void DosFiles::mark(Handle& file, uint8_t attributes) const {
+  if (file.file->set_attributes(attributes)) return;
+  file.medium->set_attributes(file.parts, file.name, attributes);
+}
+
+void DosFiles::note_written(Handle& file) {
+  file.written = true;
+  file.written_since_stamp = file.stamped;
+}
+
 int DosFiles::free_handle() const {
   for (unsigned i = 0; i < handle_count; ++i) {
     if (handles_[i].kind == Handle::Kind::free) return static_cast<int>(i);
@@ -70,8 +89,7 @@ uint16_t DosFiles::create(const char* name, uint16_t attributes, uint16_t* handl
   }
   machine_.faults.release_space(path.drive, path.exists ? path.entry.size : 0);
   // DOS marks every new or rewritten file for the archive.
-  medium_of(path.drive)->set_attributes(
-      path.parts, path.name, static_cast<uint8_t>((attributes & kept_attributes) | DOS_ATTR_ARCHIVE));
+  mark(handles_[*handle], static_cast<uint8_t>((attributes & kept_attributes) | DOS_ATTR_ARCHIVE));
   return 0;
 }
 
@@ -100,13 +118,14 @@ uint16_t DosFiles::close(uint16_t handle) {
   if (h == nullptr) return DOS_ERR_BAD_HANDLE;
   if (h->kind == Handle::Kind::file) {
     if (h->written) {
-      const EntryInfo entry = h->medium->look_up(h->parts, h->name);
-      if (entry.kind == EntryKind::file && (entry.attributes & DOS_ATTR_ARCHIVE) == 0) {
-        h->medium->set_attributes(h->parts, h->name,
-                                  static_cast<uint8_t>(entry.attributes | DOS_ATTR_ARCHIVE));
+      const std::optional<uint8_t> kept = attributes_of(*h);
+      if (kept && (*kept & DOS_ATTR_ARCHIVE) == 0) {
+        mark(*h, static_cast<uint8_t>(*kept | DOS_ATTR_ARCHIVE));
       }
     }
-    if (h->stamped) apply_stamp(*h);  // writes after 57h/01 do not change it
+    // Writes after 57h/01 do not change the date it set; with none since,
+    // the file still has it.
+    if (h->stamped && h->written_since_stamp) apply_stamp(*h);
   }
   *h = Handle{};
   return 0;
@@ -135,12 +154,13 @@ uint16_t DosFiles::read(uint16_t handle, uint16_t segment, uint16_t offset, uint
 
 // The largest size the file may reach: what its medium has room for, and
 // what the fault plan leaves of the drive; nullopt when neither limits it.
+// The size costs the host a call: it is asked only when something limits it.
 std::optional<uint64_t> DosFiles::size_allowed(const Handle& file) const {
+  const auto planned = machine_.faults.free_space(file.drive);
+  if (!planned && !file.medium->free_bytes()) return std::nullopt;  // the host's disk decides
   const uint64_t size = file.file->size();
   std::optional<uint64_t> allowed = file.medium->room_for(size);
-  if (const auto planned = machine_.faults.free_space(file.drive)) {
-    allowed = std::min(allowed.value_or(UINT64_MAX), size + *planned);
-  }
+  if (planned) allowed = std::min(allowed.value_or(UINT64_MAX), size + *planned);
   return allowed;
 }
 
@@ -180,7 +200,7 @@ uint16_t DosFiles::write(uint16_t handle, uint16_t segment, uint16_t offset, uin
     } else {
       machine_.faults.use_space(h->drive, h->position - size_before);
     }
-    h->written = true;
+    note_written(*h);
     return 0;
   }
   const uint32_t allowed = allowed_growth(*h, count);
@@ -191,7 +211,7 @@ uint16_t DosFiles::write(uint16_t handle, uint16_t segment, uint16_t offset, uin
   const uint64_t end = static_cast<uint64_t>(h->position) + done;
   if (counted && end > size_before) machine_.faults.use_space(h->drive, end - size_before);
   h->position += done;
-  h->written = h->written || done > 0;
+  if (done > 0) note_written(*h);
   *moved = static_cast<uint16_t>(done);
   return 0;
 }

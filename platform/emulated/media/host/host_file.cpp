@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "media/host/host_entries.h"
+#include "platform/pc.h"
 
 namespace emu {
 
@@ -54,6 +55,19 @@ uint16_t HostFile::resize(uint32_t size) {
 void HostFile::set_modified(std::time_t when) {
   const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
   futimens(fd_, times);
+}
+
+std::optional<uint8_t> HostFile::attributes() {
+  struct stat info {};
+  if (fstat(fd_, &info) != 0) return std::nullopt;
+  return attributes_->shown(path_, info, fd_);
+}
+
+std::optional<uint16_t> HostFile::set_attributes(uint8_t attributes) {
+  struct stat info {};
+  if (fstat(fd_, &info) != 0) return host::dos_error(errno);
+  if (info.st_nlink > 1) return DOS_ERR_ACCESS_DENIED;  // may be a file outside the folder
+  return attributes_->store(fd_, path_, attributes, info);
 }
 
 }  // namespace emu

@@ -1,15 +1,11 @@
 #include "media/host/host_folder.h"
 
 #include <fcntl.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include "dos/dos_attribute_bits.h"
 #include "dos/dos_names.h"
 #include "media/host/host_entries.h"
 #include "media/host/host_file.h"
@@ -21,8 +17,6 @@ namespace emu {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* attribute_name = "user.DOSATTRIB";
 
 // A file with other names may be one outside the folder: it is never
 // changed through this one. Asked of what was opened, so a link made after
@@ -45,7 +39,8 @@ void make_executable(int fd) {
 
 }  // namespace
 
-HostFolder::HostFolder(const fs::path& root, Use use) : origin_(root), use_(use), listing_(root) {}
+HostFolder::HostFolder(const fs::path& root, Use use)
+    : origin_(root), use_(use), listing_(root), attributes_(std::make_shared<HostAttributes>()) {}
 
 bool HostFolder::set_write_protected(bool protect) {
   write_protected_ = protect;
@@ -119,12 +114,7 @@ EntryInfo HostFolder::look_up(const MediumPath& dir, const std::string& name) {
   entry.kind = S_ISDIR(info.st_mode) ? EntryKind::directory : EntryKind::file;
   entry.size = entry.kind == EntryKind::directory ? 0 : static_cast<uint64_t>(info.st_size);
   entry.modified = info.st_mtime;
-  entry.attributes = stored_attributes(path, info);
-  if (entry.kind == EntryKind::directory) {
-    entry.attributes &= static_cast<uint8_t>(~DOS_ATTR_READ_ONLY);
-  } else if ((info.st_mode & S_IWUSR) == 0) {
-    entry.attributes |= DOS_ATTR_READ_ONLY;
-  }
+  entry.attributes = attributes_->shown(path, info);
   return entry;
 }
 
@@ -196,7 +186,7 @@ uint16_t HostFolder::open(const MediumPath& dir, const std::string& name, OpenMo
       return DOS_ERR_ACCESS_DENIED;
     }
   }
-  *file = std::make_unique<HostFile>(fd, path);
+  *file = std::make_unique<HostFile>(fd, path, attributes_);
   return 0;
 }
 
@@ -224,50 +214,6 @@ fs::path HostFolder::where(const MediumPath& dir, const std::string& name) {
   return name.empty() ? path : path / name;
 }
 
-// The stored attributes, or 0 when the file has none stored. What was read
-// holds while the file's change time stays, which any change of an
-// extended attribute moves.
-uint8_t HostFolder::stored_attributes(const fs::path& host, const struct stat& info) {
-  if (auto it = attribute_fallback_.find(host); it != attribute_fallback_.end()) return it->second;
-  StoredAttributes& kept = attributes_read_[host.native()];
-  if (kept.inode == info.st_ino && kept.changed.tv_sec == info.st_ctim.tv_sec &&
-      kept.changed.tv_nsec == info.st_ctim.tv_nsec) {
-    return kept.attributes;
-  }
-  kept = {info.st_ino, info.st_ctim, 0};
-  char text[32] = {};
-  const ssize_t length = lgetxattr(host.c_str(), attribute_name, text, sizeof text - 1);
-  if (length > 0) {
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text, &end, 16);
-    if (end != text) kept.attributes = static_cast<uint8_t>(value & kept_attributes);
-  }
-  return kept.attributes;
-}
-
-uint16_t HostFolder::store_attributes(int fd, const fs::path& host, uint8_t attributes,
-                                      const struct stat& info) {
-  const bool is_directory = S_ISDIR(info.st_mode);
-  attributes &= kept_attributes;
-  if (is_directory) attributes &= static_cast<uint8_t>(~DOS_ATTR_READ_ONLY);
-  char text[8];
-  const int length = std::snprintf(text, sizeof text, "0x%02X", attributes);
-  attributes_read_.erase(host.native());
-  if (fsetxattr(fd, attribute_name, text, static_cast<size_t>(length), 0) == 0) {
-    attribute_fallback_.erase(host);
-  } else if (errno == ENOTSUP) {
-    attribute_fallback_[host] = attributes;  // kept for this run only
-  } else {
-    return host::dos_error(errno);
-  }
-  if (is_directory) return 0;
-  // Read-only mirrored to the host's write permission bits.
-  const bool read_only = (attributes & DOS_ATTR_READ_ONLY) != 0;
-  const mode_t mode = read_only ? (info.st_mode & ~mode_t{0222}) : (info.st_mode | S_IWUSR);
-  if (mode != info.st_mode) fchmod(fd, mode & 07777);
-  return 0;
-}
-
 uint16_t HostFolder::set_attributes(const MediumPath& dir, const std::string& name,
                                     uint8_t attributes) {
   if (uint16_t refused = hold_for_change()) return refused;
@@ -280,7 +226,7 @@ uint16_t HostFolder::set_attributes(const MediumPath& dir, const std::string& na
   uint16_t error = DOS_ERR_ACCESS_DENIED;
   if (fstat(fd, &info) == 0 && (S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)) &&
       !has_other_links(info)) {
-    error = store_attributes(fd, c->path, attributes, info);
+    error = attributes_->store(fd, c->path, attributes, info);
   }
   ::close(fd);
   return error;

@@ -1,8 +1,7 @@
 // A host directory as a medium: its files and folders are DOS's, found by
 // the kept listing (host_listing.h) and opened beneath the folder's root
 // only, never through a link that another program put in meanwhile.
-// Attributes are kept in the extended attribute user.DOSATTRIB as "0xNN",
-// read-only also as the lack of the owner's write permission. A file with
+// Attributes are kept as host_attributes.h tells. A file with
 // other hard links may be one outside the folder: it is never changed
 // through the drive, as its open descriptor tells, not its name.
 //
@@ -15,12 +14,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "media/host/host_attributes.h"
 #include "media/host/host_listing.h"
 #include "media/host/host_lock.h"
 #include "media/medium.h"
@@ -79,14 +77,6 @@ class HostFolder : public Medium {
   uint16_t remove_entry(const MediumPath& dir, const std::string& name, bool directory);
   uint16_t create(HostListing::Directory& d, const std::string& name,
                   const HostListing::Candidate* existing, int* fd);
-  uint8_t stored_attributes(const std::filesystem::path& host, const struct stat& info);
-  uint16_t store_attributes(int fd, const std::filesystem::path& host, uint8_t attributes,
-                            const struct stat& info);
-  struct StoredAttributes {
-    ino_t inode = 0;
-    struct timespec changed {};
-    uint8_t attributes = 0;
-  };
 
   std::filesystem::path origin_;
   Use use_;
@@ -94,8 +84,7 @@ class HostFolder : public Medium {
   HostListing listing_;
   FolderLock lock_;
   std::string in_use_;  // why a change was refused, for the run's end
-  std::map<std::filesystem::path, uint8_t> attribute_fallback_;        // no extended attributes
-  std::unordered_map<std::string, StoredAttributes> attributes_read_;  // by host path
+  std::shared_ptr<HostAttributes> attributes_;  // shared with the open files
 };
 
 }  // namespace emu

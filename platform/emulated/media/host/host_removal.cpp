@@ -54,8 +54,7 @@ uint16_t HostFolder::remove_entry(const MediumPath& dir, const std::string& name
   if (removed != 0) return error == ENOENT ? missing : host::dos_error(error);
   listing_.removed(*d, name, host_name);
   if (directory) listing_.forget_within(entry_path(dir, name));
-  attribute_fallback_.erase(target);
-  attributes_read_.erase(target.native());
+  attributes_->removed(target);
   return 0;
 }
 
@@ -106,12 +105,12 @@ uint16_t HostFolder::rename(const MediumPath& dir, const std::string& name,
     listing_.relist(*to);  // the new name leads where the link does: the listing tells it
   } else {
     listing_.entered(*to, new_name, kind);
-    if (auto it = attribute_fallback_.find(target); it != attribute_fallback_.end()) {
-      attribute_fallback_[to->host / new_name] = it->second;
-      attribute_fallback_.erase(target);
-    }
   }
-  attributes_read_.erase(target.native());
+  if (link) {
+    attributes_->reread(target);
+  } else {
+    attributes_->moved(target, to->host / new_name);
+  }
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -206,6 +207,36 @@ TEST_F(HostFolderTest, AFileWithOtherLinksIsNeverChangedThroughTheDrive) {
   EXPECT_EQ(dos_set_attributes("C:\\LINKED.TXT", DOS_ATTR_ARCHIVE), 0);
   ASSERT_EQ(dos_open("C:\\LINKED.TXT", DOS_ACCESS_READ_WRITE, &handle), 0);
   EXPECT_EQ(dos_close(handle), 0);
+}
+
+// The marks at close go through the open file: to the file the handle
+// holds when another program renamed it, never to one that gained a link
+// from outside meanwhile.
+TEST_F(HostFolderTest, CloseMarksTheOpenFileForTheArchiveUnlessLinkedMeanwhile) {
+  struct Case {
+    const char* name;
+    bool link_outside;
+    const char* expected;  // the extended attribute of the file written
+  };
+  for (const Case& c : {Case{"MOVED.TXT", false, "0x20"}, Case{"LINKED.TXT", true, "0x00"}}) {
+    const std::string dos_name = std::string("C:\\") + c.name;
+    const fs::path host = drive() / c.name;
+    uint16_t handle = 0, moved = 0;
+    ASSERT_EQ(dos_create(dos_name.c_str(), 0, &handle), 0) << c.name;
+    ASSERT_EQ(dos_set_attributes(dos_name.c_str(), 0), 0) << c.name;
+    const fs::path other = c.link_outside ? outside() / c.name : drive() / "ELSE.TXT";
+    if (c.link_outside) {
+      ASSERT_EQ(link(host.c_str(), other.c_str()), 0);
+    } else {
+      fs::rename(host, other);
+    }
+    ASSERT_EQ(dos_write(handle, 0x2000, 0, 4, &moved), 0) << c.name;
+    EXPECT_EQ(dos_close(handle), 0) << c.name;
+    char text[8] = {};
+    ASSERT_EQ(getxattr(other.c_str(), "user.DOSATTRIB", text, sizeof text - 1), 4) << c.name;
+    EXPECT_STREQ(text, c.expected) << c.name;
+    fs::remove(other);
+  }
 }
 
 // A directory the listing knows swapped for a link to a folder outside, in
