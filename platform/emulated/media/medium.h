@@ -148,6 +148,11 @@ class Medium {
   // One name of a directory (kind none when there is none, or dir is none);
   // an empty name gives the directory itself.
   virtual EntryInfo look_up(const MediumPath& dir, const std::string& name) = 0;
+  // Only the kind of look_up's entry, for a caller that needs no more (a
+  // medium may tell it without asking its storage).
+  virtual EntryKind kind_of(const MediumPath& dir, const std::string& name) {
+    return look_up(dir, name).kind;
+  }
 
   // Opens an existing file, or for create makes it (or keeps it) and cuts
   // it to nothing. The caller checked the kind and the DOS rules.
