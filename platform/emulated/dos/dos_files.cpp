@@ -175,10 +175,15 @@ unsigned DosFiles::open_file_count() const {
 }
 
 uint16_t DosFiles::resolve(std::string_view dos_path, PathUse use, ResolvedPath* out) const {
+  return resolve(dos_path, use, Lookup::whole, out);
+}
+
+uint16_t DosFiles::resolve(std::string_view dos_path, PathUse use, Lookup lookup,
+                           ResolvedPath* out) const {
   ResolvedPath path;
   if (uint16_t error = resolve_parts(dos_path, use, &path)) return error;
   medium_of(path.drive)->next_call();
-  if (uint16_t error = map_to_host(&path)) return error;
+  if (uint16_t error = map_to_host(&path, lookup)) return error;
   *out = std::move(path);
   return 0;
 }
@@ -221,7 +226,7 @@ uint16_t DosFiles::resolve_parts(std::string_view text, PathUse use, ResolvedPat
 
 // Looks the names up on the drive's current medium; a medium never shows
 // anything outside itself.
-uint16_t DosFiles::map_to_host(ResolvedPath* path) const {
+uint16_t DosFiles::map_to_host(ResolvedPath* path, Lookup lookup) const {
   Medium* medium = medium_of(path->drive);
   if (!medium->present() || !medium->has_directory(path->parts)) return DOS_ERR_PATH_NOT_FOUND;
   path->exists = true;
@@ -230,7 +235,11 @@ uint16_t DosFiles::map_to_host(ResolvedPath* path) const {
     path->host = medium->where(path->parts, "");
     return 0;
   }
-  path->entry = medium->look_up(path->parts, path->name);
+  if (lookup == Lookup::kind) {
+    path->entry.kind = medium->kind_of(path->parts, path->name);
+  } else {
+    path->entry = medium->look_up(path->parts, path->name);
+  }
   path->host = medium->where(path->parts, path->name);
   path->escapes = path->entry.kind == EntryKind::refused;
   path->exists = path->entry.kind == EntryKind::file || path->entry.kind == EntryKind::directory;

@@ -121,8 +121,11 @@ class DosFiles {
     uint16_t time = 0;
     uint16_t date = 0;
   };
+  // How much of an entry a resolution asks of the medium.
+  enum class Lookup { whole, kind };
+  uint16_t resolve(std::string_view dos_path, PathUse use, Lookup lookup, ResolvedPath* out) const;
   uint16_t resolve_parts(std::string_view dos_path, PathUse use, ResolvedPath* out) const;
-  uint16_t map_to_host(ResolvedPath* path) const;
+  uint16_t map_to_host(ResolvedPath* path, Lookup lookup = Lookup::whole) const;
   const Drive* drive(char letter) const;
   Drive* drive(char letter);
   Medium* medium_of(char letter) const;

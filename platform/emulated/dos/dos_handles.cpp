@@ -99,8 +99,10 @@ uint16_t DosFiles::open(const char* name, uint8_t access, uint16_t* handle) {
   access &= 0x07;  // the bits above choose sharing and inheritance
   if (access > DOS_ACCESS_READ_WRITE) return DOS_ERR_BAD_ACCESS;
   if (free_handle() < 0) return DOS_ERR_TOO_MANY_OPEN;
+  // Reading needs only the entry's kind: the medium checks what it opens.
+  const Lookup lookup = access == DOS_ACCESS_READ ? Lookup::kind : Lookup::whole;
   ResolvedPath path;
-  if (uint16_t error = resolve(name, PathUse::file, &path)) return error;
+  if (uint16_t error = resolve(name, PathUse::file, lookup, &path)) return error;
   if (path.is_directory) return DOS_ERR_ACCESS_DENIED;
   if (!path.exists) return DOS_ERR_FILE_NOT_FOUND;
   if (access != DOS_ACCESS_READ && (path.entry.attributes & DOS_ATTR_READ_ONLY) != 0) {

@@ -118,6 +118,12 @@ EntryInfo HostFolder::look_up(const MediumPath& dir, const std::string& name) {
   return entry;
 }
 
+EntryKind HostFolder::kind_of(const MediumPath& dir, const std::string& name) {
+  if (name.empty()) return listing_.directory(dir) != nullptr ? EntryKind::directory : EntryKind::none;
+  const HostListing::Candidate* c = listing_.candidate(dir, name);
+  return c == nullptr ? EntryKind::none : c->kind;
+}
+
 // Makes the file, or keeps it and cuts it to nothing. A file with other
 // names is replaced, not written through: the other names keep what they
 // held. Nothing is cut before the opened file is known to be the drive's.

@@ -51,6 +51,8 @@ class HostFolder : public Medium {
   bool has_directory(const MediumPath& dir) override { return listing_.directory(dir) != nullptr; }
   const std::vector<std::string>* list(const MediumPath& dir) override;
   EntryInfo look_up(const MediumPath& dir, const std::string& name) override;
+  // As the kept listing says, checked against the host in this DOS call.
+  EntryKind kind_of(const MediumPath& dir, const std::string& name) override;
   uint16_t open(const MediumPath& dir, const std::string& name, OpenMode mode,
                 std::unique_ptr<MediumFile>* file) override;
   uint16_t make_dir(const MediumPath& dir, const std::string& name) override;

@@ -218,3 +218,20 @@ TEST_F(DosHandles, EveryOpenAndCreateIsHeardAsActivity) {
   dos_close(opened);
   EXPECT_EQ(calls, 3);  // closing is no activity of its own
 }
+
+// Reading asks the medium for the entry's kind alone; the errors stay DOS's.
+TEST_F(DosHandles, OpeningWhatIsNoFileGivesDosErrors) {
+  fs::create_directories(disk() / "SUB");
+  struct Case {
+    const char* name;
+    uint8_t access;
+    uint16_t error;
+  };
+  for (const Case& c : {Case{"SUB", DOS_ACCESS_READ, DOS_ERR_ACCESS_DENIED},
+                        Case{"SUB", DOS_ACCESS_READ_WRITE, DOS_ERR_ACCESS_DENIED},
+                        Case{"MISSING.TXT", DOS_ACCESS_READ, DOS_ERR_FILE_NOT_FOUND},
+                        Case{"NODIR\\X.TXT", DOS_ACCESS_READ, DOS_ERR_PATH_NOT_FOUND}}) {
+    uint16_t handle = 0;
+    EXPECT_EQ(dos_open(c.name, c.access, &handle), c.error) << c.name;
+  }
+}
