@@ -209,6 +209,36 @@ TEST_F(HostFolderTest, AFileWithOtherLinksIsNeverChangedThroughTheDrive) {
   EXPECT_EQ(dos_close(handle), 0);
 }
 
+// A directory two levels down, or one a link leads to, swapped by another
+// program between two calls while the root stays as it was: the next call
+// finds the new one's files, not the old one's.
+TEST_F(HostFolderTest, ADeeperDirectorySwappedBetweenCallsIsSeen) {
+  struct Case {
+    const char* what;
+    const char* dos_dir;  // holding OLD.TXT, then NEW.TXT after the swap
+    fs::path swapped;     // the host directory swapped, below the drive
+  };
+  for (const Case& c : {Case{"nested", "C:\\A\\B", "A/B"}, Case{"through a link", "C:\\L", "X/Y"}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(drive());
+    fs::create_directories(drive() / c.swapped);
+    fs::create_directory_symlink("X/Y", drive() / "L");
+    write_file(drive() / c.swapped / "OLD.TXT", "o");
+    const std::string pattern = std::string(c.dos_dir) + "\\*.*";
+    for (int call = 0; call < 2; ++call) {  // kept, and then checked from what is kept
+      EXPECT_EQ(scan(pattern.c_str()), (std::vector<std::string>{"OLD.TXT"}));
+    }
+    const fs::path gone = drive() / c.swapped.parent_path() / "gone";  // the root unchanged
+    fs::rename(drive() / c.swapped, gone);
+    fs::create_directories(drive() / c.swapped);
+    write_file(drive() / c.swapped / "NEW.TXT", "n");
+    EXPECT_EQ(scan(pattern.c_str()), (std::vector<std::string>{"NEW.TXT"}));
+    create((std::string(c.dos_dir) + "\\MINE.TXT").c_str(), "m");
+    EXPECT_TRUE(fs::exists(drive() / c.swapped / "MINE.TXT"));
+    EXPECT_FALSE(fs::exists(gone / "MINE.TXT"));
+  }
+}
+
 // The marks at close go through the open file: to the file the handle
 // holds when another program renamed it, never to one that gained a link
 // from outside meanwhile.
