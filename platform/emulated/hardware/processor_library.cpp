@@ -12,6 +12,7 @@
 #include <unicorn/unicorn.h>
 
 #include <cstdarg>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -151,16 +152,22 @@ uc_err uc_hook_add(uc_engine* uc, uc_hook* hh, int type, void* callback, void* u
 }
 
 // A control's word says how many arguments follow it (bits 26 to 29);
-// each is a pointer or an integer of at most 64 bits.
+// each is a pointer or an integer of at most 64 bits. The word carries
+// those bits above the enum's own values, so it is never read as the enum
+// (a sanitizer takes such a load for an invalid value): its bytes are
+// copied out and passed on as the int every ABI here passes it as (and
+// va_start after it finds the rest alike).
 uc_err uc_ctl(uc_engine* uc, uc_control_type control, ...) {
-  QZ5_FORWARD(uc_ctl);
-  const unsigned count = (static_cast<unsigned>(control) >> 26) & 0xF;
+  static_assert(sizeof(uc_control_type) == sizeof(int));
+  using Forward = uc_err (*)(uc_engine*, int, ...);
+  static const auto real = reinterpret_cast<Forward>(function<decltype(::uc_ctl)>("uc_ctl"));
+  if (real == nullptr) return UC_ERR_HANDLE;
+  int word = 0;
+  std::memcpy(&word, &control, sizeof word);
+  const unsigned count = (static_cast<unsigned>(word) >> 26) & 0xF;
   if (count > 4) return UC_ERR_ARG;
   uint64_t args[4] = {};
   va_list rest;
-  // The library's header gives the control word an enum type, which the
-  // language leaves va_start undefined for; every ABI this builds for
-  // passes it as a plain int, so the arguments after it are found.
 #if defined(__clang__)
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wvarargs"
@@ -171,7 +178,7 @@ uc_err uc_ctl(uc_engine* uc, uc_control_type control, ...) {
 #endif
   for (unsigned i = 0; i < count; ++i) args[i] = va_arg(rest, uint64_t);
   va_end(rest);
-  return real(uc, control, args[0], args[1], args[2], args[3]);
+  return real(uc, word, args[0], args[1], args[2], args[3]);
 }
 
 }  // extern "C"
