@@ -4,8 +4,13 @@ namespace fastcodec {
 
 namespace {
 
-uint16_t toward_end[LZW_TABLE_SIZE];   // along the chain; the last slot leads to itself
-uint16_t toward_free[LZW_TABLE_SIZE];  // on to a later slot; a free slot leads to itself
+constexpr uint16_t NOT_A_HEAD = 0xFFFF;
+
+// Each used slot's chain, named by its first slot, and each chain's last
+// slot as far as known; a bit for each used slot.
+uint16_t chain_of[LZW_TABLE_SIZE];
+uint16_t last_of[LZW_TABLE_SIZE];
+uint64_t taken[LZW_TABLE_SIZE / 64];
 
 uint16_t home_slot(uint16_t prefix, uint8_t suffix) {
   const uint16_t value = static_cast<uint16_t>(prefix + suffix) | 0x800u;
@@ -13,61 +18,74 @@ uint16_t home_slot(uint16_t prefix, uint8_t suffix) {
   return (square >> 6) & 0xFFF;
 }
 
-// Where a forest's pointers from slot end, each passed pointer halved.
-uint16_t follow(uint16_t* next, uint16_t slot) {
-  while (next[slot] != slot) {
-    next[slot] = next[next[slot]];
-    slot = next[slot];
-  }
-  return slot;
+void mark_taken(uint16_t slot) {
+  taken[slot / 64] |= uint64_t(1) << (slot % 64);
 }
 
 // The last slot of the chain through slot. A chain only grows at its end,
-// so every pointer leads to a later slot of the same chain; a link made by
-// lzw_insert after the start is followed by the table's own links.
+// and its known last slot is on it: the table's links from there reach the
+// end, also past slots lzw_insert added since the start.
 uint16_t chain_end(uint16_t slot) {
-  for (;;) {
-    slot = follow(toward_end, slot);
-    const uint16_t link = lzw_table[slot].link;
-    if (link == 0) return slot;
-    toward_end[slot] = link;
-    slot = link;
-  }
+  const uint16_t chain = chain_of[slot];
+  uint16_t last = last_of[chain];
+  while (lzw_table[last].link != 0) last = lzw_table[last].link;
+  last_of[chain] = last;
+  return last;
 }
 
-// The first free slot from slot on, wrapping from 4095 to 0. Every pointer
-// leads past used slots only; a slot lzw_insert filled after the start is
-// stepped over. The table always has a free slot while an insert is due.
+// The first free slot from slot on, wrapping from 4095 to 0, by the bits of
+// the used slots; a slot lzw_insert filled since the start is stepped over.
+// The table always has a free slot while an insert is due.
 uint16_t first_free(uint16_t slot) {
   for (;;) {
-    slot = follow(toward_free, slot);
+    uint32_t word = slot / 64;
+    uint64_t free = ~taken[word] & (~uint64_t(0) << (slot % 64));
+    while (free == 0) {
+      word = (word + 1) % (LZW_TABLE_SIZE / 64);
+      free = ~taken[word];
+    }
+    slot = static_cast<uint16_t>(word * 64 + __builtin_ctzll(free));
     if (lzw_table[slot].used == 0) return slot;
-    slot = toward_free[slot] = static_cast<uint16_t>((slot + 1) % LZW_TABLE_SIZE);
+    mark_taken(slot);
   }
 }
 
 }  // namespace
 
 void slots_start() {
+  for (uint16_t slot = 0; slot < LZW_TABLE_SIZE; ++slot) chain_of[slot] = slot;
+  for (uint64_t& word : taken) word = 0;
   for (uint16_t slot = 0; slot < LZW_TABLE_SIZE; ++slot) {
-    const LzwEntry& entry = lzw_table[slot];
-    toward_end[slot] = entry.link != 0 ? entry.link : slot;
-    toward_free[slot] =
-        entry.used != 0 ? static_cast<uint16_t>((slot + 1) % LZW_TABLE_SIZE) : slot;
+    if (lzw_table[slot].used != 0) mark_taken(slot);
+    if (lzw_table[slot].link != 0) chain_of[lzw_table[slot].link] = NOT_A_HEAD;
+  }
+  // Each chain from its first slot, the one no link leads to.
+  for (uint16_t head = 0; head < LZW_TABLE_SIZE; ++head) {
+    if (chain_of[head] != head) continue;
+    uint16_t slot = head;
+    while (lzw_table[slot].link != 0) {
+      slot = lzw_table[slot].link;
+      chain_of[slot] = head;
+    }
+    last_of[head] = slot;
   }
 }
 
 uint16_t slots_insert(uint16_t prefix, uint8_t suffix) {
-  uint16_t slot = home_slot(prefix, suffix);
-  if (lzw_table[slot].used != 0) {
-    const uint16_t last = chain_end(slot);
+  const uint16_t home = home_slot(prefix, suffix);
+  uint16_t slot = home;
+  if (lzw_table[home].used != 0) {
+    const uint16_t last = chain_end(home);
     slot = first_free(static_cast<uint16_t>((last + LZW_PROBE_STEP) % LZW_TABLE_SIZE));
     lzw_table[last].link = slot;
-    toward_end[last] = slot;
+    chain_of[slot] = chain_of[home];
+    last_of[chain_of[home]] = slot;
+  } else {
+    chain_of[slot] = slot;
+    last_of[slot] = slot;
   }
   lzw_table[slot] = LzwEntry{0xFF, 0, prefix, suffix};
-  toward_end[slot] = slot;
-  toward_free[slot] = static_cast<uint16_t>((slot + 1) % LZW_TABLE_SIZE);
+  mark_taken(slot);
   return slot;
 }
 

@@ -2,9 +2,11 @@
 // slot of the chain through the pair's home slot, and the first free slot
 // from the probe's start on. A plain insert walks the whole chain and steps
 // over every used slot, which grows with the table (chains merge, and all
-// slots above 1023 are reached by probing only); here both are forests of
-// pointers that only ever lead forward, halved on every find. The table's
-// slots and links come out exactly as lzw_insert makes them.
+// slots above 1023 are reached by probing only). Here each used slot knows
+// its chain (a chain is a path, merged ones included) and each chain its
+// last slot, and a bit for every used slot finds the next free one 64 at a
+// time. The table's slots and links come out exactly as lzw_insert makes
+// them.
 #pragma once
 
 #include <cstdint>
