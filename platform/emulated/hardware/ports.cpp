@@ -9,11 +9,12 @@ Ports::Ports(Machine& machine)
       crt_status_port_(machine.config().adapter == Adapter::mono ? 0x3BA : 0x3DA) {}
 
 uint8_t Ports::in(uint16_t port) {
-  ++reads_[port];
   if (port == crt_status_port_) {
+    ++status_reads_;
     crt_status_ ^= 0x01;
     return crt_status_;
   }
+  ++reads_[port];
   switch (port) {
     case COLOUR_SELECT:
       return colour_select_;
@@ -56,6 +57,7 @@ void Ports::enable_interrupts() {
 
 void Ports::clear_history() {
   reads_.clear();
+  status_reads_ = 0;
   writes_.clear();
   tones_.clear();
   cli_count_ = 0;
@@ -63,6 +65,7 @@ void Ports::clear_history() {
 }
 
 uint64_t Ports::reads(uint16_t port) const {
+  if (port == crt_status_port_) return status_reads_;
   auto found = reads_.find(port);
   return found == reads_.end() ? 0 : found->second;
 }

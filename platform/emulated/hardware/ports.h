@@ -78,6 +78,9 @@ class Ports {
   uint8_t crt_status_ = 0x01;  // turned over before each read
   uint8_t colour_select_ = 0;
   uint8_t system_control_ = 0;
+  // Programs poll the CRT status port for the retrace, so its reads are
+  // counted apart from the map of the others.
+  uint64_t status_reads_ = 0;
   std::map<uint16_t, uint64_t> reads_;
   std::vector<PortWrite> writes_;
 

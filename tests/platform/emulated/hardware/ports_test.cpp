@@ -40,6 +40,10 @@ TEST(Ports, CrtStatusTurnsBitZeroOverOnEveryReadOfTheAdaptersPort) {
     EXPECT_EQ(port_in(other), 0xFF);
     EXPECT_EQ(machine.ports.reads(other), 1u);
     EXPECT_EQ(machine.ports.status_reads(), 4u);
+    EXPECT_EQ(machine.ports.reads(static_cast<uint16_t>(port)), 4u);
+    machine.ports.clear_history();
+    EXPECT_EQ(machine.ports.status_reads(), 0u);
+    EXPECT_EQ(machine.ports.reads(other), 0u);
   }
 }
 
