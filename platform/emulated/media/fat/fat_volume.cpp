@@ -214,23 +214,36 @@ class FatReader {
     if (depth > 32) throw Damaged(dir + ": directories nest too deep");
     std::set<std::string> names;
     std::u16string long_name;
+    // Pieces of a long name wait for the entry they name: one that ends up
+    // before a free slot would be taken for the name of the next file put
+    // there.
+    std::vector<uint8_t> sums;  // each waiting piece's checksum of its entry's name
+    auto none_waits = [&] {
+      if (!sums.empty()) {
+        throw Damaged((dir.empty() ? "\\" : dir) + ": pieces of a long name belong to no entry");
+      }
+    };
     for (size_t at = 0; at + 32 <= entries.size(); at += 32) {
       const uint8_t first = entries[at];
       const uint8_t attributes = entries[at + 11];
-      if (first == 0x00) return;  // the end of the directory
-      if (first == 0xE5) {        // deleted
-        long_name.clear();
+      if (first == 0x00) return none_waits();  // the end of the directory
+      if (first == 0xE5) {                     // deleted
+        none_waits();
         continue;
       }
       if (attributes == long_name_piece) {
         add_piece(entries, at, long_name);
+        sums.push_back(entries[at + 13]);
         continue;
       }
       if ((attributes & DOS_ATTR_VOLUME) != 0) {
-        long_name.clear();
+        none_waits();
         continue;
       }
       std::string raw(entries.begin() + at, entries.begin() + at + 11);
+      const uint8_t sum = name_checksum(raw);
+      const bool named_here = std::all_of(sums.begin(), sums.end(), [&](uint8_t s) { return s == sum; });
+      sums.clear();
       if (depth > 0 && at < 64 && raw == (at == 0 ? ".          " : "..         ")) continue;
       if (raw[0] == 0x05) raw[0] = static_cast<char>(0xE5);
       std::string base = raw.substr(0, 8), extension = raw.substr(8);
@@ -245,6 +258,7 @@ class FatReader {
         throw Damaged("a directory entry has a name DOS cannot use: " + shown(name) +
                       " (a device's)");
       }
+      if (!named_here) throw Damaged(path + ": its long name was made for another entry's name");
       if (!long_name.empty()) check_long_name(long_name, path);
       long_name.clear();
       if (!names.insert(name).second) throw Damaged(path + ": the name is there twice");
@@ -286,6 +300,15 @@ class FatReader {
         if (part.offset < size) medium.mark_unreadable(path, std::move(part));
       }
     }
+    none_waits();
+  }
+
+  // The checksum of an entry's eleven-byte name that its long name's
+  // pieces carry.
+  static uint8_t name_checksum(const std::string& raw) {
+    uint8_t sum = 0;
+    for (char c : raw) sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + static_cast<uint8_t>(c));
+    return sum;
   }
 
   std::span<const uint8_t> image_;

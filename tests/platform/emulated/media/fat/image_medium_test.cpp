@@ -335,6 +335,16 @@ TEST_F(DamagedDirectory, IsRefusedNamingWhatIsWrong) {
     put_word(image, 22, 1, 2);
     return image;
   };
+  auto long_name_piece = [&](size_t byte, uint8_t value) {  // of LONGNA~1.TXT's piece
+    Bytes image = bytes_;
+    image[entry("LONGNA~1TXT") - 32 + byte] = value;
+    return image;
+  };
+  auto long_name_left = [&] {  // LONGNA~1.TXT deleted as DOS deletes, its piece left
+    Bytes image = bytes_;
+    image[entry("LONGNA~1TXT")] = 0xE5;
+    return image;
+  };
   auto lost_cluster = [&] {  // a cluster in use by no file
     Bytes image = bytes_;
     const size_t fat = geometry_.reserved_sectors * geometry_.bytes_per_sector;
@@ -370,6 +380,10 @@ TEST_F(DamagedDirectory, IsRefusedNamingWhatIsWrong) {
        "a name DOS cannot use: \"CON.TXT\" (a device's)"},
       {"a long name of ..", long_name_of_dots(),
        "\\LONGNA~1.TXT: its long name \"..\" is no name a file can have"},
+      {"a long name's piece left by a deleted entry", long_name_left(),
+       "\\: pieces of a long name belong to no entry"},
+      {"a long name made for another name", long_name_piece(13, 0x5A),
+       "\\LONGNA~1.TXT: its long name was made for another entry's name"},
       {"a lost cluster", lost_cluster(),
        "damaged: 1 cluster is taken in the FAT but held by no file or directory (the first is "
        "cluster 300)"},
