@@ -490,20 +490,43 @@ void ProgramRun::serve(uint8_t vector) {
   }
 }
 
+namespace {
+
+// The key at the head of the buffer, without asking the key sources: a
+// program that only writes must not use up a source's keys or its patience.
+bool next_buffered_key(const BiosKeyboard& keyboard, uint16_t* word) {
+  return keyboard.pending() != 0 &&
+         keyboard.key_at(keyboard.keys_pushed() - keyboard.pending(), word);
+}
+
+// The console's output calls, which look at the keyboard before they write.
+bool is_console_output(uint8_t function) {
+  return function == 0x02 || function == 0x05 || function == 0x09;
+}
+
+}  // namespace
+
 // DOS checks for Ctrl-Break at the console's calls, and at every call
 // but the direct console ones when BREAK is on. The break's key word is
-// taken from the buffer with it.
+// taken from the buffer with it. The output calls (and every call under
+// BREAK ON but 0Ch, which empties the buffer first) also take a Ctrl-C
+// that waits next in the buffer; a Ctrl-C behind another key stays there
+// for the program's reads. The call is made again after the handler.
 bool ProgramRun::break_check(uint8_t function) {
-  if (!dos_break_ || function == 0x06 || function == 0x07) return false;
+  if (function == 0x06 || function == 0x07) return false;
   const bool console = function >= 0x01 && function <= 0x0C;
   if (!console && !break_checks_all) return false;
-  dos_break_ = false;
   BiosKeyboard& keyboard = machine_.keyboard;
   uint16_t word = 1;
-  if (keyboard.pending() != 0 && keyboard.key_at(keyboard.keys_pushed() - keyboard.pending(), &word) &&
-      word == BiosKeyboard::CTRL_BREAK) {
+  const bool peeks = is_console_output(function) || (break_checks_all && function != 0x0C);
+  if (peeks && pending_scan == 0 && next_buffered_key(keyboard, &word) &&
+      static_cast<uint8_t>(word) == 0x03) {
     keyboard.wait_key();
+    return control_c();
   }
+  if (!dos_break_) return false;
+  dos_break_ = false;
+  if (next_buffered_key(keyboard, &word) && word == BiosKeyboard::CTRL_BREAK) keyboard.wait_key();
   return control_c();
 }
 

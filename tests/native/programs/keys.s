@@ -15,8 +15,12 @@
 #   k  a 23h handler that counts and returns by retf with the carry clear,
 #      a key read with 21h/08h and shown: 16 times the 23h count.
 #   q  a 23h handler that returns by retf with the carry set, then as x.
-#   e  runs itself with "x" (g: with "q") and ends with 16 times the
-#      child's end type plus its status (4Dh), or 99 when EXEC failed.
+#   w  a 23h handler counting, "abc" written with 21h/02h: 16 times the
+#      23h count. m does the same writing "abc" with 21h/09h.
+#   n  "abc" written with 21h/02h and no handler of its own: status 0.
+#   e  runs itself with "x" (g: with "q", f: with "n") and ends with 16
+#      times the child's end type plus its status (4Dh), or 99 when EXEC
+#      failed.
         .code16
         .text
 start:
@@ -46,6 +50,14 @@ start:
         je      run_child_q
         cmpb    $'e', %al
         je      run_child
+        cmpb    $'w', %al
+        je      write_chars
+        cmpb    $'m', %al
+        je      write_string
+        cmpb    $'n', %al
+        je      write_plain
+        cmpb    $'f', %al
+        je      run_child_n
         movw    $0x4C63, %ax
         int     $0x21
 
@@ -178,6 +190,30 @@ retf_abort:
         int     $0x21
         jmp     plain_read
 
+write_chars:
+        call    take_23h
+write_plain:
+        movb    $'a', %dl
+6:      movb    $0x02, %ah
+        int     $0x21
+        incb    %dl
+        cmpb    $'d', %dl
+        jne     6b
+        jmp     end_breaks
+write_string:
+        call    take_23h
+        movw    $abc, %dx
+        movb    $0x09, %ah
+        int     $0x21
+end_breaks:
+        movb    breaks, %al
+        shlb    $4, %al
+        movb    $0x4C, %ah
+        int     $0x21
+
+run_child_n:
+        movb    $'n', tail + 2
+        jmp     run_child
 run_child_q:
         movb    $'q', tail + 2
 run_child:
@@ -229,6 +265,7 @@ ticks:  .byte   0
 breaks: .byte   0
 bios_breaks:
         .byte   0
+abc:    .ascii  "abc$"
 self:   .asciz  "KEYS.COM"
 block:  .word   0
         .word   tail

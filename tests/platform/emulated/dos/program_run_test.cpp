@@ -348,7 +348,17 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"g", {kCtrlC}, 0x10, "^C ", " "},
         // No handler of the child's own: it ends, and 4Dh tells type 1.
         BreakCase{"e", {kCtrlC}, 0x10, "^C ", " "},
-        BreakCase{"e", {kCtrlBreak}, 0x10, "^C ", " "}));
+        BreakCase{"e", {kCtrlBreak}, 0x10, "^C ", " "},
+        // The output calls take a Ctrl-C that waits next, and write after
+        // the handler: 02h, again for a second Ctrl-C, and 09h.
+        BreakCase{"w", {kCtrlC}, 0x10, "^C ", "a"},
+        BreakCase{"w", {kCtrlC, kCtrlC}, 0x20, "^C ", "^"},
+        BreakCase{"m", {kCtrlC}, 0x10, "^C ", "a"},
+        BreakCase{"w", {kCtrlBreak}, 0x10, "^C ", "a"},
+        // A Ctrl-C behind another key is left for the program's reads.
+        BreakCase{"w", {0x2D78, kCtrlC}, 0x00, "abc", " "},
+        // Without a handler of its own the writing child ends, type 1.
+        BreakCase{"f", {kCtrlC}, 0x10, "^C ", " "}));
 
 }  // namespace
 
