@@ -76,6 +76,7 @@ class DosFiles {
   void ready_media();
   void commit_media();
   char current_drive() const { return current_drive_; }
+  bool has_drive(char letter) const { return drive(letter) != nullptr; }
   // int 21h/0Eh: the caller checked that the drive is there.
   void select_drive(char letter) { current_drive_ = letter; }
   // The current directory of a drive, as DOS writes it: "\" or "\QZ5\DATA".

@@ -86,8 +86,11 @@ void make_prefix(Machine& machine, uint16_t psp, uint16_t top, uint16_t environm
   machine.memory.at(psp, 0x50) = 0xCD;  // int 21h; retf
   machine.memory.at(psp, 0x51) = 0x21;
   machine.memory.at(psp, 0x52) = 0xCB;
-  for (uint16_t fcb : {0x5C, 0x6C}) {
-    std::fill_n(&machine.memory.at(psp, static_cast<uint16_t>(fcb + 1)), 11, uint8_t{' '});
+  for (size_t i = 0; i < start.fcbs.size(); ++i) {
+    const auto fcb = static_cast<uint16_t>(0x5C + i * 0x10);
+    machine.memory.at(psp, fcb) = start.fcbs[i].drive;
+    std::copy(start.fcbs[i].name.begin(), start.fcbs[i].name.end(),
+              &machine.memory.at(psp, static_cast<uint16_t>(fcb + 1)));
   }
   const std::string tail = start.tail.substr(0, 126);
   machine.memory.at(psp, 0x80) = static_cast<uint8_t>(tail.size());

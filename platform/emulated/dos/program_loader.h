@@ -5,6 +5,7 @@
 // where it lies, with its stack from its header.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,12 +25,21 @@ struct LoadedProgram {
   uint16_t cs = 0, ip = 0, ss = 0, sp = 0;
 };
 
+// An unopened FCB as a prefix holds it at 5Ch or 6Ch: the drive (0 the
+// current one, 1 for A:) and the name and extension, blank-padded.
+struct FcbName {
+  uint8_t drive = 0;
+  std::array<uint8_t, 11> name = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+};
+using ProgramFcbs = std::array<FcbName, 2>;
+
 // What a program starts with besides its image.
 struct ProgramStart {
   std::string path;                      // its full DOS path, "C:\QZ5\SETUPQZ.COM"
   std::string tail;                      // the command tail, at most 126 characters
   std::vector<std::string> environment;  // NAME=value entries
   uint16_t parent_psp = 0;
+  ProgramFcbs fcbs;                      // for 5Ch and 6Ch
 };
 
 // The program file's bytes, read through DOS from a DOS path; its full path

@@ -132,17 +132,18 @@ ProgramOutcome ProgramRun::run_loaded(uint16_t refused, const std::string& name)
 }
 
 uint16_t ProgramRun::exec(const std::string& dos_path, const std::string& tail,
-                          uint16_t environment, LoadedProgram* loaded) {
+                          uint16_t environment, LoadedProgram* loaded, const ProgramFcbs& fcbs) {
   std::vector<uint8_t> bytes;
   std::string full_path;
   if (uint16_t error = read_program(machine_, dos_path, &bytes, &full_path)) return error;
-  return exec_image(bytes, full_path, tail, environment, loaded);
+  return exec_image(bytes, full_path, tail, environment, loaded, fcbs);
 }
 
 uint16_t ProgramRun::exec_image(const std::vector<uint8_t>& bytes, const std::string& full_path,
                                 const std::string& tail, uint16_t environment,
-                                LoadedProgram* loaded) {
+                                LoadedProgram* loaded, const ProgramFcbs& fcbs) {
   ProgramStart start;
+  start.fcbs = fcbs;
   start.path = full_path;
   start.tail = tail;
   start.environment = environment != 0 ? environment_strings(machine_, environment)
@@ -152,12 +153,28 @@ uint16_t ProgramRun::exec_image(const std::vector<uint8_t>& bytes, const std::st
   start.parent_psp = processes_.empty() ? 0 : psp();
   LoadedProgram program;
   if (uint16_t error = load_program(machine_, bytes, start, &program)) return error;
-  begin(program, loaded == nullptr);
-  if (loaded) *loaded = program;
+  const uint16_t ax = drive_flags(fcbs);
+  if (loaded) {
+    program.sp = static_cast<uint16_t>(program.sp - 2);
+    far_write16(program.ss, program.sp, ax);
+    *loaded = program;
+  }
+  begin(program, loaded == nullptr, ax);
   return 0;
 }
 
-void ProgramRun::begin(const LoadedProgram& program, bool start) {
+uint16_t ProgramRun::drive_flags(const ProgramFcbs& fcbs) const {
+  uint16_t flags = 0;
+  for (size_t i = 0; i < fcbs.size(); ++i) {
+    const uint8_t drive = fcbs[i].drive;
+    const bool there =
+        drive == 0 || (drive <= 26 && machine_.files.has_drive(static_cast<char>('A' + drive - 1)));
+    if (!there) flags = static_cast<uint16_t>(flags | (0xFF << (8 * i)));
+  }
+  return flags;
+}
+
+void ProgramRun::begin(const LoadedProgram& program, bool start, uint16_t ax) {
   Process process{program.psp, program.environment, {}, dta_segment, dta_offset};
   for (size_t i = 0; i < std::size(kSaved); ++i) process.saved[i] = cpu_.get(kSaved[i]);
   // A child shares its parent's open files, as DOS's handle table copy does.
@@ -184,7 +201,7 @@ void ProgramRun::begin(const LoadedProgram& program, bool start) {
   cpu_.set(Reg::sp, program.sp);
   cpu_.set(Reg::ds, program.psp);
   cpu_.set(Reg::es, program.psp);
-  cpu_.set(Reg::ax, 0);
+  cpu_.set(Reg::ax, ax);
   cpu_.set(Reg::bx, 0);
   cpu_.set(Reg::cx, 0x00FF);
   cpu_.set(Reg::dx, program.psp);

@@ -80,12 +80,15 @@ class ProgramRun : public InterruptBoard {
   // Loads and starts a child program (EXEC): 0, or DOS's error. With
   // `loaded`, the child is loaded and made the current process but not
   // started (EXEC 01h): its entry and stack go there, and the caller goes
-  // on; when the child ends, the caller goes on after its EXEC again.
+  // on; when the child ends, the caller goes on after its EXEC again. The
+  // child starts with the FCBs' drive flags in AX (AL for the first, AH
+  // for the second: FFh for a drive that is not there, else 00h); a
+  // loaded child finds that word at the top of its stack.
   uint16_t exec(const std::string& dos_path, const std::string& tail, uint16_t environment,
-                LoadedProgram* loaded = nullptr);
+                LoadedProgram* loaded = nullptr, const ProgramFcbs& fcbs = {});
   uint16_t exec_image(const std::vector<uint8_t>& bytes, const std::string& full_path,
                       const std::string& tail, uint16_t environment,
-                      LoadedProgram* loaded = nullptr);
+                      LoadedProgram* loaded = nullptr, const ProgramFcbs& fcbs = {});
   // Stops the run: a call this PC does not give.
   [[noreturn]] void unsupported(uint8_t vector, uint8_t function);
   // Ctrl-C or Ctrl-Break in the console: "^C" shown, then the program's
@@ -147,7 +150,8 @@ class ProgramRun : public InterruptBoard {
     std::array<uint16_t, 16> saved;  // the parent's registers at its EXEC
     uint16_t saved_dta_segment, saved_dta_offset;
   };
-  void begin(const LoadedProgram& program, bool start);
+  void begin(const LoadedProgram& program, bool start, uint16_t ax);
+  uint16_t drive_flags(const ProgramFcbs& fcbs) const;
   void end_process(uint8_t status, uint8_t kind);
   void watch_ticks();
   void serve(uint8_t vector);

@@ -30,10 +30,28 @@ void load_overlay(ProgramRun& run) {
   run.result(error);
 }
 
+// The two FCBs whose far addresses the parameter block holds at 06h and
+// 0Ah: their drive and name. A null address gives a blank FCB rather than
+// the bytes of the vector table.
+ProgramFcbs exec_fcbs(ProgramRun& run, uint16_t block_segment, uint16_t block) {
+  ProgramFcbs fcbs;
+  for (size_t i = 0; i < fcbs.size(); ++i) {
+    const auto field = static_cast<uint16_t>(block + 6 + 4 * i);
+    const uint16_t offset = far_read16(block_segment, field);
+    const uint16_t segment = far_read16(block_segment, static_cast<uint16_t>(field + 2));
+    if (offset == 0 && segment == 0) continue;
+    fcbs[i].drive = *run.at(segment, offset);
+    for (uint16_t n = 0; n < fcbs[i].name.size(); ++n) {
+      fcbs[i].name[n] = *run.at(segment, static_cast<uint16_t>(offset + 1 + n));
+    }
+  }
+  return fcbs;
+}
+
 // 4Bh/00h and 01h: DS:DX the program's path, ES:BX the parameter block
 // (the environment's segment, 0 for the parent's, then the command tail's
-// far address). 01h loads without starting and gives the child's stack
-// and entry at 0Eh and 12h of the block.
+// and the two FCBs' far addresses). 01h loads without starting and gives
+// the child's stack and entry at 0Eh and 12h of the block.
 void exec(ProgramRun& run) {
   Cpu& cpu = run.cpu();
   const uint8_t subfunction = run.al();
@@ -51,7 +69,8 @@ void exec(ProgramRun& run) {
     tail += static_cast<char>(*run.at(tail_segment, static_cast<uint16_t>(tail_offset + 1 + i)));
   }
   LoadedProgram loaded;
-  const uint16_t error = run.exec(path, tail, environment, subfunction == 0x01 ? &loaded : nullptr);
+  const uint16_t error = run.exec(path, tail, environment, subfunction == 0x01 ? &loaded : nullptr,
+                                  exec_fcbs(run, block_segment, block));
   run.trace(subfunction == 0x01 ? "int 21h/4Bh load" : "int 21h/4Bh exec",
             Trace::text(path.c_str()) + " tail=" + Trace::text(tail.c_str()), Trace::error(error));
   if (error) return run.fail(error);

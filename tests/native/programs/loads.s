@@ -1,8 +1,11 @@
 # EXEC's other subfunctions: 05h is refused with error 1; 03h loads
 # RELOC.EXE as an overlay into a block of its own, relocated by 1234h;
 # 01h loads CHILD.COM without starting it, which this program then starts
-# itself at the entry the parameter block gives. Ends with the overlay's
-# relocated word less 1234h, or 101 to 106 for the step that failed.
+# itself at the entry the parameter block gives, after checking the
+# child's FCBs (drive C: and Z:, which is not there) and the drive flags
+# FF00h that DOS put at the top of the child's stack. Ends with the
+# overlay's relocated word less 1234h, or 101 to 107 for the step that
+# failed.
         .code16
         .text
 start:
@@ -37,6 +40,8 @@ start:
 
         movb    $103, %cl
         movw    %cs, tail_segment
+        movw    %cs, fcb1_segment
+        movw    %cs, fcb2_segment
         movw    %cs, %ax
         movw    %ax, %es
         movw    $child, %dx
@@ -52,6 +57,16 @@ start:
         cmpw    entry_cs, %bx
         jne     failed
         cmpw    $0x100, entry_ip
+        jne     failed
+        movb    $107, %cl
+        movw    stack_ss, %es
+        movw    stack_sp, %di
+        cmpw    $0xFF00, %es:(%di)
+        jne     failed
+        movw    %bx, %es
+        cmpw    $0x5303, %es:0x5C       # drive 3, then the name's 'S'
+        jne     failed
+        cmpb    $26, %es:0x6C
         jne     failed
         movb    $1, started
         cli
@@ -96,7 +111,12 @@ block:  .word   0
         .word   tail
 tail_segment:
         .word   0
-        .long   0, 0
+        .word   fcb1
+fcb1_segment:
+        .word   0
+        .word   fcb2
+fcb2_segment:
+        .word   0
 stack_sp:
         .word   0
 stack_ss:
@@ -105,6 +125,10 @@ entry_ip:
         .word   0
 entry_cs:
         .word   0
+fcb1:   .byte   3
+        .ascii  "SETUP   TXT"
+fcb2:   .byte   26
+        .ascii  "           "
 tail:   .byte   4
         .ascii  " one\r"
         .space  256

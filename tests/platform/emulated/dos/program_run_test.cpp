@@ -73,7 +73,7 @@ TEST_F(ProgramRunTest, ExecLoadsWithoutRunningAndLoadsOverlays) {
   // RELOC.EXE's relocated word, as its file holds it before relocation.
   const std::vector<uint8_t> exe = qz5test::read_file(disk() / "RELOC.EXE");
   const size_t image = static_cast<size_t>(exe[8] | (exe[9] << 8)) * 16;
-  EXPECT_EQ(outcome.status, exe[image + 7]) << "101 to 106: the step that failed";
+  EXPECT_EQ(outcome.status, exe[image + 7]) << "101 to 107: the step that failed";
   EXPECT_EQ(row(0).substr(0, 20), " one|C:\\CHILD.COM   ");
 }
 
