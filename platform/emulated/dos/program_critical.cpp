@@ -82,6 +82,28 @@ FileCall file_call(uint8_t function, uint8_t al) {
   }
 }
 
+// An ignored read counts as done, as DOS has it: the file moves on by
+// what was asked (no further than its end), and the buffer gets what the
+// medium can give of it, read again a 512-byte piece at a time past the
+// faults; a piece that still fails keeps the bytes the buffer held, so
+// nothing is made up. Gives the count moved.
+uint16_t read_ignoring_faults(uint8_t handle, uint16_t segment, uint16_t offset, uint16_t count) {
+  constexpr uint32_t kPiece = 512;
+  count = static_cast<uint16_t>(std::min<uint32_t>(count, 0x10000u - offset));
+  uint32_t position = 0, end = 0;
+  if (dos_seek(handle, 1, 0, &position) != 0 || dos_seek(handle, 2, 0, &end) != 0) return 0;
+  const uint32_t moved = end > position ? std::min<uint32_t>(count, end - position) : 0;
+  uint32_t at = 0;
+  for (uint32_t done = 0; done < moved; done += kPiece) {
+    const auto piece = static_cast<uint16_t>(std::min(kPiece, moved - done));
+    uint16_t read = 0;
+    dos_seek(handle, 0, position + done, &at);
+    dos_read(handle, segment, static_cast<uint16_t>(offset + done), piece, &read);
+  }
+  dos_seek(handle, 0, position + moved, &at);
+  return static_cast<uint16_t>(moved);
+}
+
 }  // namespace
 
 void ProgramRun::install_critical_stubs() {
@@ -173,6 +195,7 @@ void ProgramRun::critical_answer() {
                                                  : "fail");
   for (Reg reg : kCallerRegisters) cpu_.set(reg, cpu_.pop());
   if (answer == kAbort) return terminate(0, 2);
+  const uint8_t function = ah();
   const uint16_t count = cpu_.get(Reg::cx);
   cpu_.set(Reg::ip, cpu_.pop());
   cpu_.set(Reg::cs, cpu_.pop());
@@ -185,8 +208,17 @@ void ProgramRun::critical_answer() {
   critical_retries_ = 0;
   if (answer == kFail) {
     fail(kFailedByHandler);
+  } else if (function == 0x3F) {
+    const uint8_t handle = dos_handle(cpu_.get(Reg::bx));
+    const uint16_t segment = cpu_.get(Reg::ds), offset = cpu_.get(Reg::dx);
+    const uint16_t moved = handle == CLOSED || is_device(handle)
+                               ? 0
+                               : read_ignoring_faults(handle, segment, offset, count);
+    cpu_.code_changed((static_cast<uint32_t>(segment) << 4) + offset, moved);
+    cpu_.set(Reg::ax, moved);
+    succeed();
   } else {
-    cpu_.set(Reg::ax, count);  // as if all the bytes had moved
+    cpu_.set(Reg::ax, count);  // a write: as if all the bytes had moved
     succeed();
   }
   cpu_.return_flags_through_stub(0x21);

@@ -5,6 +5,9 @@
 # it and writes three bytes. Then it shows, in hex: AH AL DI attribute,
 # the handler's calls, the carry and AX's low byte of the call, then the
 # error and its class as 59h gave them in the handler; ends with status 0. With p it runs itself with "a" and shows 4Dh's AX.
+# With d it ignores a fault reading 1200 bytes of DATA.BIN into a buffer
+# of EEh bytes, reads the next byte into the buffer's first, and writes
+# the buffer to OUT.TMP; it shows the ignored read's.
         .code16
         .text
 start:
@@ -28,6 +31,8 @@ start:
 1:      movw    $0x2524, %ax
         movw    $handler, %dx
         int     $0x21
+        cmpb    $'d', 0x82
+        je      read_ignored
         movb    $0x3C, %ah
         xorw    %cx, %cx
         movw    $name, %dx
@@ -64,6 +69,30 @@ start:
         call    show_byte
         movw    $0x4C00, %ax
         int     $0x21
+
+read_ignored:
+        movw    $0x3D00, %ax
+        movw    $data, %dx
+        int     $0x21
+        movw    %ax, %bx
+        movb    $0x3F, %ah
+        movw    $1200, %cx
+        movw    $buffer, %dx
+        int     $0x21
+        call    record
+        movb    $0x3F, %ah              # where the file went on: into the first byte
+        movw    $1, %cx
+        int     $0x21
+        movb    $0x3C, %ah
+        xorw    %cx, %cx
+        movw    $name, %dx
+        int     $0x21
+        movw    %ax, %bx
+        movb    $0x40, %ah
+        movw    $1200, %cx
+        movw    $buffer, %dx
+        int     $0x21
+        jmp     2b
 
 parent:
         movw    %cs, tail_segment
@@ -153,6 +182,8 @@ seen_class:
         .byte   0
 name:   .asciz  "OUT.TMP"
 self:   .asciz  "CRIT.COM"
+data:   .asciz  "DATA.BIN"
+buffer: .fill   1200, 1, 0xEE
 block:  .word   0
         .word   tail
 tail_segment:

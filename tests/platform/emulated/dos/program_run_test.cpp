@@ -386,6 +386,22 @@ TEST_P(ProgramCriticalTest, CallsTheProgramsHandlerAndDoesWhatItAnswers) {
 
 void write_protect(emu::Machine& machine) { machine.files.set_write_protected('C', 0, true); }
 
+// DATA.BIN's bytes, their offset's low byte each, and a bad byte at 600.
+std::vector<uint8_t> data_bytes() {
+  std::vector<uint8_t> bytes(1500);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
+  return bytes;
+}
+
+fs::path data_file(emu::Machine& machine) {
+  return fs::path(machine.config().drives.at('C').front()) / "DATA.BIN";
+}
+
+void bad_data_byte(emu::Machine& machine) {
+  qz5test::write_file(data_file(machine), data_bytes());
+  machine.faults.fail_read_at(data_file(machine), 600);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Dos, ProgramCriticalTest,
     ::testing::Values(
@@ -404,8 +420,25 @@ INSTANTIATE_TEST_SUITE_P(
         // Ignore is not offered for a create: DOS fails it, so the write
         // that follows has no handle.
         CriticalCase{"IgnoreNotAllowedFails", "i", write_protect, "1D 02 00 08 01 01 06 13 0B"},
+        // A read fault ignored: the read counts as done, all 1200 bytes
+        // (4B0h), with what could be read (see IgnoredReadKeepsWhatCouldBeRead).
+        CriticalCase{"IgnoreOnARead", "d", bad_data_byte, "3E 02 0B 08 01 00 B0 1E 0B"},
         // Abort ends the child; 4Dh tells type 2.
         CriticalCase{"AbortEndsTheProgram", "p", write_protect, "02 00"}),
     [](const ::testing::TestParamInfo<CriticalCase>& c) { return std::string(c.param.name); });
+
+// The ignored read kept the pieces that read well and left the bad one's
+// 512 bytes as the buffer held them; the file went on after all 1200,
+// where the next read took byte 1200 into the first.
+TEST_F(ProgramRunTest, IgnoredReadKeepsWhatCouldBeRead) {
+  bad_data_byte(*machine);
+  const emu::ProgramOutcome outcome = run({"CRIT.COM"}, {"d"});
+  EXPECT_EQ(outcome.failure, "");
+  const std::vector<uint8_t> data = data_bytes();
+  std::vector<uint8_t> expected(data.begin(), data.begin() + 1200);
+  std::fill(expected.begin() + 512, expected.begin() + 1024, uint8_t{0xEE});
+  expected[0] = data[1200];
+  EXPECT_EQ(qz5test::read_file(disk() / "OUT.TMP"), expected);
+}
 
 }  // namespace
