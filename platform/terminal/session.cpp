@@ -39,6 +39,12 @@ void keep_signals_only(int fd) {
   def_prog_mode();
 }
 
+unsigned char interrupt_char(int fd) {
+  termios settings{};
+  if (tcgetattr(fd, &settings) != 0) return 0x03;
+  return settings.c_cc[VINTR];
+}
+
 // The user's locale decides what the terminal is sent: UTF-8 only when it
 // asks for UTF-8.
 bool use_users_locale() {
@@ -64,6 +70,7 @@ TerminalSession::TerminalSession() {
   fit_window(traits.ansi);
   utf8_ = use_users_locale();
   save_terminal_settings(0);
+  interrupt_char_ = interrupt_char(0);
   // newterm, unlike initscr, leaves a failure to us instead of ending the
   // process.
   screen_ = newterm(term, stdout, stdin);
@@ -149,6 +156,15 @@ void TerminalSession::end(const std::vector<std::string>& closing_rows) {
   delscreen(static_cast<SCREEN*>(screen_));
   screen_ = nullptr;
   write_closing_rows(closing_rows, margin_wraps);
+}
+
+void TerminalSession::pass_interrupt_key(bool to_program) {
+  if (!active_) return;
+  termios settings{};
+  if (tcgetattr(input_fd(), &settings) != 0) return;
+  settings.c_cc[VINTR] = to_program ? _POSIX_VDISABLE : interrupt_char_;
+  tcsetattr(input_fd(), TCSANOW, &settings);
+  def_prog_mode();  // curses' own returns to the program's mode keep it
 }
 
 void TerminalSession::resize() {

@@ -1,6 +1,7 @@
 // The terminal in curses' hands, for as long as the object lives: raw
-// keys (Ctrl-C still interrupts), no echo, colours, and the signal
-// handlers that put the terminal back on every way out.
+// keys (Ctrl-C still interrupts unless a DOS program takes it), no echo,
+// colours, and the signal handlers that put the terminal back on every way
+// out.
 #pragma once
 
 #include <optional>
@@ -35,6 +36,11 @@ class TerminalSession {
   void end(const std::vector<std::string>& closing_rows = {});
   // Follows a change of the window's size.
   void resize();
+  // While a DOS program runs, the terminal's interrupt character (Ctrl-C)
+  // is read as a key for it instead of raising SIGINT; Ctrl-\ still ends
+  // the process. The settings saved at the start are put back on every
+  // way out.
+  void pass_interrupt_key(bool to_program);
   int input_fd() const { return 0; }
   // Whether the terminal shows colours and the user did not decline them.
   bool colours() const { return colours_; }
@@ -54,7 +60,8 @@ class TerminalSession {
   std::optional<WindowSize> granted_size_;
   bool colours_ = false;
   bool utf8_ = false;
-  void* screen_ = nullptr;  // the curses screen
+  unsigned char interrupt_char_ = 0x03;  // the terminal's own, from the start
+  void* screen_ = nullptr;               // the curses screen
 };
 
 }  // namespace frontend

@@ -24,6 +24,9 @@ class TerminalFrontEnd : public emu::FrontEnd {
   // Leaves the machine alone and gives the terminal back, with the text of
   // the screen the program left.
   void end() override;
+  // Whether a DOS program runs on the processor (not the built-in
+  // installer): its Ctrl-C is a key for it, as on DOS.
+  void dos_program_runs(bool runs) { session_.pass_interrupt_key(runs); }
 
   // What it hears from the machine.
   // A program that polls draws between its tests: what it drew shows, at

@@ -61,6 +61,8 @@ TEST(TerminalKeys, SequencesOfTheCommonTerminals) {
       {"Backspace as DEL or BS", "\x7f\x08", {word(0x0E08), word(0x0E08)}},
       {"Tab", "\t", {word(0x0F09)}},
       {"Ctrl-O Ctrl-T Ctrl-U", "\x0f\x14\x15", {word(0x180F), word(0x1414), word(0x1615)}},
+      // Reaches the front end only while a DOS program takes it from the terminal.
+      {"Ctrl-C", "\x03", {word(0x2E03)}},
       {"printable", "aZ:\\", {word(0x1E61), word(0x2C5A), word(0x273A), word(0x2B5C)}},
       {"UTF-8 to code page 437", "\xC3\xA9\xC3\x84", {word(0x0082), word(0x008E)}},
       {"a character outside code page 437",
