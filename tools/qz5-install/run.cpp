@@ -51,6 +51,24 @@ std::unique_ptr<emu::FrontEnd> make_front_end(emu::Machine& machine, const Optio
   return std::make_unique<frontend::TerminalFrontEnd>(machine);
 }
 
+// Under the terminal, a DOS program takes Ctrl-C as a key for as long as
+// the object lives.
+class DosProgramKeys {
+ public:
+  explicit DosProgramKeys(emu::FrontEnd* front_end)
+      : terminal_(dynamic_cast<frontend::TerminalFrontEnd*>(front_end)) {
+    if (terminal_ != nullptr) terminal_->dos_program_runs(true);
+  }
+  ~DosProgramKeys() {
+    if (terminal_ != nullptr) terminal_->dos_program_runs(false);
+  }
+  DosProgramKeys(const DosProgramKeys&) = delete;
+  DosProgramKeys& operator=(const DosProgramKeys&) = delete;
+
+ private:
+  frontend::TerminalFrontEnd* terminal_;
+};
+
 // The program's standard output, written out as it comes once the front
 // end has given the terminal back (under the terminal front end it would
 // be lost).
@@ -109,6 +127,7 @@ Closing run_on(emu::InstallSession& session, const Options& options) {
   run.chain = [&](const emu::ChainRequest& request) {
     flush_output();
     flush_output.shown_on_screen(screen_stays);
+    const DosProgramKeys program_keys(front_end.get());
     const uint16_t refused = setup_program(request);  // it returns only when DOS refused it
     flush_output.shown_on_screen(false);
     return refused;
@@ -117,6 +136,7 @@ Closing run_on(emu::InstallSession& session, const Options& options) {
   const CutFileWatch cut_file(machine, message_row);
   emu::InstallEnd end;
   try {
+    const DosProgramKeys program_keys(options.program.empty() ? nullptr : front_end.get());
     end = session.run(run);
   } catch (const frontend::TerminalError& error) {
     return {kExitFailure, error.what()};
