@@ -20,8 +20,8 @@ namespace {
 const std::map<uint16_t, std::string>& names_by_word() {
   static const std::map<uint16_t, std::string> names = [] {
     std::vector<std::string> candidates = {
-        "Enter", "Esc",  "Tab", "Shift-Tab", "Backspace", "Up",       "Down", "Left",
-        "Right", "Home", "End", "Ins",       "Del",       "Ctrl-End", "PgUp", "PgDn"};
+        "Enter", "Esc", "Tab", "Shift-Tab", "Backspace", "Up",   "Down", "Left",      "Right",
+        "Home",  "End", "Ins", "Del",       "Ctrl-End",  "PgUp", "PgDn", "Ctrl-Break"};
     for (int f = 1; f <= 12; ++f) candidates.push_back("F" + std::to_string(f));
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
       candidates.push_back(std::string("Ctrl-") + letter);
