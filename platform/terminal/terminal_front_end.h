@@ -42,11 +42,7 @@ class TerminalFrontEnd : public emu::FrontEnd {
   void key_wait() override { redraw(); }
   void tone(const emu::ToneEvent& tone) override;
   void medium_changed(char, size_t) override { redraw(); }
-  void file_activity() override {
-    keys_.program_busy();
-    redraw_if_due();
-  }
-  void file_read() override { keys_.program_busy(); }
+  void file_activity() override { redraw_if_due(); }
 
  private:
   void redraw();
