@@ -80,25 +80,11 @@ bool TerminalKeySource::push_next_key(emu::BiosKeyboard& keyboard, int timeout_m
 }
 
 bool TerminalKeySource::supply_keys(emu::BiosKeyboard& keyboard, bool wait) {
-  if (wait) {
-    vain_tests_ = 0;
-    push_next_key(keyboard, -1);
-    return true;
-  }
-  // From the end of the last vain test (and its sleep) to this one: the
-  // program's own work.
-  if (Clock::now() - last_vain_test_ > kTightLoop) vain_tests_ = 0;
-  if (push_next_key(keyboard, vain_tests_ >= kTestsBeforeSleep ? kTickMs : 0)) {
-    vain_tests_ = 0;
-    return true;
-  }
-  if (vain_tests_ < kTestsBeforeSleep) ++vain_tests_;
-  last_vain_test_ = Clock::now();
+  push_next_key(keyboard, wait ? -1 : 0);
   return true;
 }
 
 bool TerminalKeySource::wait_for_keys(emu::BiosKeyboard& keyboard, int timeout_ms) {
-  vain_tests_ = 0;
   push_next_key(keyboard, std::max(timeout_ms, 0));
   return true;
 }

@@ -1,8 +1,8 @@
 // Keys from the terminal for the emulated keyboard. A wait for a key
 // sleeps in poll() until one comes; a test for one looks at the terminal
-// without waiting, and a program that polls in vain may sleep here up to
-// a deadline. The front end's hot-key and window-size changes are handled
-// on the way.
+// without waiting, and a program that polls in vain sleeps here when the
+// keyboard asks it to, until a key or a deadline. The front end's hot-key
+// and window-size changes are handled on the way.
 #pragma once
 
 #include <chrono>
@@ -27,23 +27,9 @@ class TerminalKeySource : public emu::MachineObserver {
   // A wait (16h/00h) blocks until a key comes; a test (16h/01h) takes a
   // key only if the terminal has sent one. True either way: the terminal
   // can always send more. Throws TerminalError when the terminal goes away.
-  // A caller that tests again and again in vain, neither sleeping nor
-  // reading files between (the built-in installer's wait loop, a program
-  // that draws a clock while it waits) would spin: once it has tested
-  // kTestsBeforeSleep times so, each within kTightLoop of the one before,
-  // each test waits up to a timer tick. A program that works between its
-  // tests for longer is left to run at its speed.
   bool supply_keys(emu::BiosKeyboard& keyboard, bool wait) override;
   // Blocks until a key comes or timeout_ms have passed.
   bool wait_for_keys(emu::BiosKeyboard& keyboard, int timeout_ms) override;
-
-  // The program works on files between its tests (a copy that a key may
-  // stop): its tests do not wait.
-  void program_busy() { vain_tests_ = 0; }
-
-  static constexpr unsigned kTestsBeforeSleep = 100;
-  static constexpr std::chrono::microseconds kTightLoop{500};
-  static constexpr int kTickMs = 55;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -65,8 +51,6 @@ class TerminalKeySource : public emu::MachineObserver {
   TerminalKeys keys_;
   // Until when the rest of a sequence whose start came may still come.
   Clock::time_point sequence_deadline_{};
-  unsigned vain_tests_ = 0;  // tests in a row that found no key, without a sleep
-  Clock::time_point last_vain_test_{};
 };
 
 }  // namespace frontend

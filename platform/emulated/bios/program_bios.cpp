@@ -77,7 +77,6 @@ bool keyboard(ProgramRun& run) {
       const bool ready = bios_key_check(&key);
       if (ready) cpu.set(Reg::ax, key);
       cpu.set_zero(!ready);
-      if (!ready) run.polled_empty();
       return true;
     }
     case 0x02:

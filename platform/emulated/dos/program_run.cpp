@@ -42,9 +42,10 @@ ProgramRun::ProgramRun(Machine& machine)
   machine.memory.at(BiosVideo::BIOS_DATA, 0x14) = static_cast<uint8_t>(kb >> 8);
   machine.memory.at(BiosVideo::BIOS_DATA, 0x17) = 0;
   update_ticks();
+  outer_timer_ = machine.keyboard.set_timer(this);
 }
 
-ProgramRun::~ProgramRun() = default;
+ProgramRun::~ProgramRun() { machine_.keyboard.set_timer(outer_timer_); }
 
 void ProgramRun::set_al(uint8_t value) {
   cpu_.set(Reg::ax, static_cast<uint16_t>((cpu_.get(Reg::ax) & 0xFF00) | value));
@@ -334,15 +335,13 @@ uint8_t ProgramRun::timer_due() {
   return 0;
 }
 
-// The sleep lasts to the next tick, so the tick count and the timer's
-// handlers go on as if the program had spun all the while. Within a call
-// the handler due is taken as the call returns; after a port read the
-// processor's own slicing brings it.
-void ProgramRun::polled_empty() {
-  if (++empty_polls_ < POLLS_BEFORE_SLEEP) return;
+int ProgramRun::ms_to_next_tick() {
   update_ticks();
   constexpr double kTickMs = 65536.0 * 1000.0 / 1193182.0;
-  machine_.keyboard.idle(static_cast<int>((1.0 - tick_phase_) * kTickMs) + 1);
+  return static_cast<int>((1.0 - tick_phase_) * kTickMs) + 1;
+}
+
+void ProgramRun::slept() {
   if (!in_call_) return;
   if (const uint8_t vector = timer_due()) cpu_.raise(vector);
 }
@@ -351,12 +350,10 @@ bool ProgramRun::port_in(uint16_t port, uint8_t* value) {
   if (port == KeyboardPort::DATA) {
     bool fresh = false;
     *value = keyboard_port_.read_data(&fresh);
-    if (!fresh) polled_empty();
     return true;
   }
   if (port == KeyboardPort::STATUS) {
     *value = keyboard_port_.read_status();
-    if ((*value & KeyboardPort::OUTPUT_FULL) == 0) polled_empty();
     return true;
   }
   return false;
@@ -403,22 +400,6 @@ constexpr CallName kUntraced[] = {
     {0x21, 0x62, "prefix segment"},
 };
 
-// The calls a program makes between its tests for a key while it waits
-// for one: reading the clock or the shift keys does not end the wait.
-bool keeps_polling(uint8_t vector, uint8_t function, uint8_t al, uint8_t dl) {
-  switch (vector) {
-    case 0x16:
-      return function == 0x01 || function == 0x11 || function == 0x02 || function == 0x12;
-    case 0x1A:
-      return function == 0x00 || function == 0x02;
-    case 0x21:
-      return function == 0x0B || function == 0x2A || function == 0x2C ||
-             (function == 0x06 && dl == 0xFF) || (function == 0x44 && al == 0x06);
-    default:
-      return false;
-  }
-}
-
 const char* untraced_name(uint8_t vector, uint8_t function) {
   for (const CallName& call : kUntraced) {
     if (call.vector == vector && (call.function == function || call.function == 0xFF)) return call.name;
@@ -431,8 +412,6 @@ const char* untraced_name(uint8_t vector, uint8_t function) {
 void ProgramRun::interrupt(uint8_t vector) {
   update_ticks();
   const uint8_t function = ah();
-  const bool polling =
-      keeps_polling(vector, function, al(), static_cast<uint8_t>(cpu_.get(Reg::dx)));
   in_call_ = true;
   struct InCall {
     bool& flag;
@@ -443,7 +422,6 @@ void ProgramRun::interrupt(uint8_t vector) {
     traced_serve(vector, function);
     if (vector == 0x21 && !cpu_.stopping()) check_critical(function);
   }
-  if (!polling) empty_polls_ = 0;
   // Ctrl-Break came with the call's keys: the BIOS's keyboard handler
   // marks it and calls int 1Bh.
   if (machine_.keyboard.take_break()) {
@@ -485,8 +463,12 @@ void ProgramRun::serve(uint8_t vector) {
       const uint8_t function = ah();
       // The system's services first: they take 44h beyond its 00h.
       if (dos_process_service(*this, function) || dos_console_service(*this, function) ||
-          dos_system_service(*this, function) || dos_file_service(*this, function)) {
+          dos_system_service(*this, function)) {
         if (function == 0x25) watch_ticks();
+        return;
+      }
+      if (dos_file_service(*this, function)) {
+        machine_.keyboard.program_worked();  // a copy that tests for a key runs at its speed
         return;
       }
       unsupported(0x21, function);

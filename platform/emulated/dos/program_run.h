@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bios/bios_keyboard.h"
 #include "bios/keyboard_port.h"
 #include "dos/program_loader.h"
 #include "hardware/cpu.h"
@@ -35,7 +36,7 @@ struct ProgramOutcome {
 // Why DOS refused to load a program, in words: "error 11, not a DOS program".
 std::string refusal_text(uint16_t error);
 
-class ProgramRun : public InterruptBoard {
+class ProgramRun : public InterruptBoard, private PollTimer {
  public:
   explicit ProgramRun(Machine& machine);
   ~ProgramRun() override;
@@ -100,10 +101,6 @@ class ProgramRun : public InterruptBoard {
   void break_word_read() { break_word_read_ = true; }
   // BREAK ON (33h): every call checks for Ctrl-Break, not only the console's.
   bool break_checks_all = false;
-  // A test for a key that found none (16h/01h, 21h/06h and 0Bh, the
-  // keyboard port): after a few in a row with no other call between, the
-  // PC sleeps until a key comes or the timer ticks.
-  void polled_empty();
   // The service's trace line, when the machine has a trace.
   void trace(const char* service, const std::string& arguments, const std::string& result);
 
@@ -141,7 +138,6 @@ class ProgramRun : public InterruptBoard {
 
   void update_ticks();
   void tick();
-  static constexpr unsigned POLLS_BEFORE_SLEEP = 8;
 
  private:
   struct Process {
@@ -154,6 +150,11 @@ class ProgramRun : public InterruptBoard {
   uint16_t drive_flags(const ProgramFcbs& fcbs) const;
   void end_process(uint8_t status, uint8_t kind);
   void watch_ticks();
+  // The keyboard's sleeps in a polling loop end just past the next tick;
+  // within a call the handler due is taken as the call returns, after a
+  // port read the processor's own slicing brings it.
+  int ms_to_next_tick() override;
+  void slept() override;
   void serve(uint8_t vector);
   void traced_serve(uint8_t vector, uint8_t function);
   // The timer's vector whose handler a new tick is due at, or 0.
@@ -179,9 +180,9 @@ class ProgramRun : public InterruptBoard {
   ProgramOutcome outcome_;
   uint32_t last_tick_ = 0;  // the tick the timer's handler last ran for
   double tick_phase_ = 0;   // how far into its tick the clock was at the last update
-  unsigned empty_polls_ = 0;
   bool in_call_ = false;
   KeyboardPort keyboard_port_;
+  PollTimer* outer_timer_ = nullptr;  // the keyboard's timer before this run
   bool dos_break_ = false;       // Ctrl-Break seen by DOS's int 1Bh handler
   bool break_word_read_ = false;
   bool break_acted_ = false;     // DOS acted on the break int 1Bh reports

@@ -66,9 +66,7 @@ bool read_line(ProgramRun& run) {
 bool key_ready(ProgramRun& run) {
   if (run.pending_scan != 0) return true;
   uint16_t key = 0;
-  if (run.machine().keyboard.check_key(&key)) return true;
-  run.polled_empty();
-  return false;
+  return run.machine().keyboard.check_key(&key);
 }
 
 bool console_function(ProgramRun& run, uint8_t function) {

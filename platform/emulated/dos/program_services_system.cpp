@@ -173,9 +173,7 @@ constexpr uint16_t kInvalidData = 13;
 bool input_ready(ProgramRun& run, uint8_t handle) {
   if (handle == 0) {
     uint16_t key = 0;
-    if (run.pending_scan != 0 || run.machine().keyboard.check_key(&key)) return true;
-    run.polled_empty();
-    return false;
+    return run.pending_scan != 0 || run.machine().keyboard.check_key(&key);
   }
   if (run.is_device(handle)) return true;
   uint32_t position = 0;

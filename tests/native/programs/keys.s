@@ -18,6 +18,8 @@
 #   w  a 23h handler counting, "abc" written with 21h/02h: 16 times the
 #      23h count. m does the same writing "abc" with 21h/09h.
 #   n  "abc" written with 21h/02h and no handler of its own: status 0.
+#   r  reads its own first byte again (21h/42h and 3Fh) between tests
+#      with int 16h/01h, shows the key and ends with status 0.
 #   e  runs itself with "x" (g: with "q", f: with "n") and ends with 16
 #      times the child's end type plus its status (4Dh), or 99 when EXEC
 #      failed.
@@ -58,6 +60,8 @@ start:
         je      write_plain
         cmpb    $'f', %al
         je      run_child_n
+        cmpb    $'r', %al
+        je      read_poll
         movw    $0x4C63, %ax
         int     $0x21
 
@@ -76,6 +80,31 @@ bios_poll:
         jbe     2f
         movb    $99, %al
 2:      movb    $0x4C, %ah
+        int     $0x21
+
+read_poll:
+        movw    $0x3D00, %ax
+        movw    $self, %dx
+        int     $0x21
+        jc      5f
+        movw    %ax, %bx
+4:      movw    $0x4200, %ax            # back to the start, a byte read
+        xorw    %cx, %cx
+        xorw    %dx, %dx
+        int     $0x21
+        movb    $0x3F, %ah
+        movw    $1, %cx
+        movw    $byte_read, %dx
+        int     $0x21
+        movb    $0x01, %ah
+        int     $0x16
+        jz      4b
+        xorb    %ah, %ah
+        int     $0x16
+        call    show
+        movw    $0x4C00, %ax
+        int     $0x21
+5:      movw    $0x4C63, %ax
         int     $0x21
 
 port_poll:
@@ -267,6 +296,8 @@ bios_breaks:
         .byte   0
 abc:    .ascii  "abc$"
 self:   .asciz  "KEYS.COM"
+byte_read:
+        .byte   0
 block:  .word   0
         .word   tail
 tail_segment:

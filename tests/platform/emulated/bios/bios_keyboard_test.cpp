@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <vector>
 
 #include "machine.h"
@@ -48,13 +49,17 @@ TEST(BiosKeyboard, WaitingWithNoKeysLeftFailsAtOnce) {
   }
 }
 
+// With no source that can give a key, the tight loop does not sleep: the
+// run ends after the limit of tests.
 TEST(BiosKeyboard, EndlessPollingForAKeyThatNeverComesFails) {
   emu::Machine machine({});
   uint16_t key = 0;
+  const auto started = std::chrono::steady_clock::now();
   for (unsigned i = 1; i < emu::BiosKeyboard::EMPTY_CHECK_LIMIT; ++i) {
     ASSERT_FALSE(bios_key_check(&key));
   }
   EXPECT_THROW(bios_key_check(&key), emu::KeysExhausted);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
 TEST(BiosKeyboard, AKeyArrivingResetsTheEmptyCheckCount) {
@@ -111,41 +116,75 @@ TEST(BiosKeyboard, WaitHookRunsWhenTheProgramStartsToWait) {
   EXPECT_EQ(waits, 3);
 }
 
-// A source that says keys will come (a terminal with no input yet) keeps a
-// polling program going; one that can wait is asked to, else the keyboard
-// sleeps the time itself.
-TEST(BiosKeyboard, PollingALiveSourceNeverRunsOutAndIdlesOnIt) {
+// A source that says keys will come (a terminal with no input yet) and
+// records how long it was asked to wait; one that can wait types its key
+// while it waits, else the keyboard sleeps the time itself.
+struct LaterSource : emu::MachineObserver {
+  bool can_wait = false;
+  std::vector<int> waits;
+  bool supply_keys(emu::BiosKeyboard&, bool) override { return true; }
+  bool wait_for_keys(emu::BiosKeyboard& keyboard, int timeout_ms) override {
+    waits.push_back(timeout_ms);
+    if (can_wait) keyboard.push(0x1C0D);
+    return can_wait;
+  }
+};
+
+struct FixedTimer : emu::PollTimer {
+  int sleeps_ended = 0;
+  int ms_to_next_tick() override { return 7; }
+  void slept() override { ++sleeps_ended; }
+};
+
+// A tight loop of empty tests sleeps from its TESTS_BEFORE_SLEEP-th on, to
+// the tick of the timer set (a whole tick without one), and the test that
+// slept gives the key that came meanwhile.
+TEST(BiosKeyboard, PollingALiveSourceInATightLoopSleepsToTheTick) {
   emu::Machine machine({});
-  struct Later : emu::MachineObserver {
-    bool can_wait = false;
-    std::vector<int> waits;
-    bool supply_keys(emu::BiosKeyboard&, bool) override { return true; }
-    bool wait_for_keys(emu::BiosKeyboard& keyboard, int timeout_ms) override {
-      waits.push_back(timeout_ms);
-      if (can_wait) keyboard.push(0x1C0D);
-      return can_wait;
-    }
-  } source;
+  LaterSource source;
   emu::Observing observing(machine.observers, source);
   uint16_t key = 0;
-  for (unsigned i = 0; i < emu::BiosKeyboard::EMPTY_CHECK_LIMIT + 10; ++i) {
+  for (unsigned i = 1; i < emu::BiosKeyboard::TESTS_BEFORE_SLEEP; ++i) {
     ASSERT_FALSE(bios_key_check(&key));
   }
+  EXPECT_TRUE(source.waits.empty());
   const auto started = std::chrono::steady_clock::now();
-  machine.keyboard.idle(30);
-  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(30));
+  EXPECT_FALSE(bios_key_check(&key));
+  EXPECT_GE(std::chrono::steady_clock::now() - started,
+            std::chrono::milliseconds(emu::BiosKeyboard::TICK_MS));
+  EXPECT_EQ(source.waits, (std::vector<int>{emu::BiosKeyboard::TICK_MS}));
+
+  FixedTimer timer;
+  EXPECT_EQ(machine.keyboard.set_timer(&timer), nullptr);
+  EXPECT_FALSE(bios_key_check(&key));  // still in the loop: every test sleeps
   source.can_wait = true;
-  machine.keyboard.idle(30);
-  EXPECT_EQ(source.waits, (std::vector<int>{30, 30}));
   ASSERT_TRUE(bios_key_check(&key));
   EXPECT_EQ(key, 0x1C0D);
+  EXPECT_EQ(source.waits, (std::vector<int>{emu::BiosKeyboard::TICK_MS, 7, 7}));
+  EXPECT_EQ(timer.sleeps_ended, 2);
+  EXPECT_EQ(machine.keyboard.set_timer(nullptr), &timer);
 }
 
-TEST(BiosKeyboard, IdleReturnsAtOnceWhenNoKeyCanCome) {
-  emu::Machine machine({});
-  uint16_t key = 0;
-  bios_key_check(&key);
-  const auto started = std::chrono::steady_clock::now();
-  machine.keyboard.idle(5000);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+// Tests between which the program works, on files or for longer than a
+// tight loop's turn, never sleep.
+TEST(BiosKeyboard, TestsBetweenWorkNeverSleep) {
+  const struct {
+    const char* work;
+    void (*between)(emu::Machine&);
+  } cases[] = {
+      {"a file call", [](emu::Machine& machine) { machine.keyboard.program_worked(); }},
+      {"a longer turn",
+       [](emu::Machine&) { std::this_thread::sleep_for(2 * emu::BiosKeyboard::TIGHT_LOOP); }},
+  };
+  for (const auto& c : cases) {
+    emu::Machine machine({});
+    LaterSource source;
+    emu::Observing observing(machine.observers, source);
+    uint16_t key = 0;
+    for (unsigned i = 0; i < 3 * emu::BiosKeyboard::TESTS_BEFORE_SLEEP; ++i) {
+      ASSERT_FALSE(bios_key_check(&key)) << c.work;
+      c.between(machine);
+    }
+    EXPECT_TRUE(source.waits.empty()) << c.work;
+  }
 }

@@ -290,6 +290,39 @@ TEST_P(ProgramPollTest, PollingForAKeySleepsUntilTheNextTick) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, ProgramPollTest, ::testing::Values("b", "s", "i"));
 
+// A key source that types after a number of tests and waits when asked
+// to, counting the waits, without taking the time.
+struct CountingSource : emu::MachineObserver {
+  unsigned tests = 0;
+  unsigned waits = 0;
+  bool supply_keys(emu::BiosKeyboard& keyboard, bool wait) override {
+    if (wait || ++tests >= 400) keyboard.push(0x256B);  // 'k'
+    return true;
+  }
+  bool wait_for_keys(emu::BiosKeyboard&, int) override {
+    ++waits;
+    return true;
+  }
+};
+
+// Tests with file calls between them are a program's work, not a polling
+// loop, and never wait; the same tests without them do, and so do those
+// of a clock drawn between them (int 1Ah and 10h calls).
+TEST_F(ProgramKeysTest, OnlyTestsWithoutFileCallsBetweenWait) {
+  const struct {
+    const char* program;
+    const char* mode;
+    bool waits;
+  } cases[] = {{"KEYS.COM", "r", false}, {"KEYS.COM", "b", true}, {"CLOCK.COM", "3", true}};
+  for (const auto& c : cases) {
+    CountingSource source;
+    emu::Observing observing(machine->observers, source);
+    const emu::ProgramOutcome outcome = run({c.program}, {c.mode});
+    EXPECT_EQ(outcome.failure, "") << c.program << ' ' << c.mode;
+    EXPECT_EQ(source.waits > 0, c.waits) << c.program << ' ' << c.mode << ": " << source.waits;
+  }
+}
+
 TEST_F(ProgramKeysTest, KeyboardPortShowsEachKeyAsInt16hGivesIt) {
   PatientSource source;
   source.key = 0x011B;  // Esc
