@@ -33,7 +33,8 @@ int copy_range(int in, int out, off_t from, off_t to) {
     }
     break;  // copy by hand from where it stopped
   }
-  std::vector<char> buffer(1 << 20);
+  if (from >= to) return 0;
+  std::vector<char> buffer(std::min<off_t>(to - from, off_t{1} << 20));
   while (from < to) {
     const ssize_t got = pread(in, buffer.data(), std::min<size_t>(buffer.size(), to - from), from);
     if (got == 0) return EIO;  // the file got shorter

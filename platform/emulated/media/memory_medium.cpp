@@ -169,6 +169,17 @@ MemoryMedium::Node* MemoryMedium::entry(const MediumPath& dir, const std::string
   return it == parent->children.end() ? nullptr : it->second.get();
 }
 
+const MemoryMedium::Node* MemoryMedium::node_at(const MediumPath& path) const {
+  const Node* node = root_.get();
+  for (const std::string& part : path) {
+    if (!node->is_directory) return nullptr;
+    auto it = node->children.find(part);
+    if (it == node->children.end()) return nullptr;
+    node = it->second.get();
+  }
+  return node;
+}
+
 const std::vector<std::string>* MemoryMedium::list(const MediumPath& dir) {
   Node* node = directory(dir);
   if (node == nullptr) return nullptr;
@@ -225,10 +236,16 @@ uint16_t MemoryMedium::set_attributes(const MediumPath& dir, const std::string& 
   return 0;
 }
 
+// Made as one string and parsed once: it is asked for at every open.
 std::filesystem::path MemoryMedium::where(const MediumPath& dir, const std::string& name) {
-  std::filesystem::path path = origin_;
-  for (const std::string& part : dir) path /= part;
-  return name.empty() ? path : path / name;
+  std::string path = origin_.native();
+  auto add = [&](const std::string& part) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += part;
+  };
+  for (const std::string& part : dir) add(part);
+  if (!name.empty()) add(name);
+  return path;
 }
 
 }  // namespace emu

@@ -67,6 +67,9 @@ class MemoryMedium : public Medium {
     std::vector<std::string> names;                          // the same names, for list()
     bool names_stale = false;
   };
+  // The entry at a path of DOS names from the root (the root for an empty
+  // path), or nullptr.
+  const Node* node_at(const MediumPath& path) const;
 
  private:
   Node* directory(const MediumPath& dir) const;

@@ -106,14 +106,24 @@ void FatWriter::read(uint64_t at, std::span<uint8_t> bytes) const {
   }
 }
 
-void FatWriter::write(uint64_t at, std::span<const uint8_t> bytes) {
-  if (!pending_.empty() && pending_at_ + pending_.size() == at) {
-    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
-    return;
+// A run is cut at kPendingMost bytes: the one buffer is then used again,
+// warm, instead of growing through the whole of the files' data.
+void FatWriter::pend(uint64_t at, size_t count) {
+  if (pending_.empty() || pending_at_ + pending_.size() != at ||
+      pending_.size() + count > kPendingMost) {
+    flush();
+    pending_at_ = at;
   }
-  flush();
-  pending_at_ = at;
-  pending_.assign(bytes.begin(), bytes.end());
+}
+
+void FatWriter::write(uint64_t at, std::span<const uint8_t> bytes) {
+  pend(at, bytes.size());
+  pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+}
+
+void FatWriter::write_zeros(uint64_t at, size_t count) {
+  pend(at, count);
+  pending_.resize(pending_.size() + count, 0);
 }
 
 void FatWriter::flush() {
@@ -134,12 +144,14 @@ uint32_t FatWriter::next(uint32_t cluster) const {
 }
 
 void FatWriter::set_next(uint32_t cluster, uint32_t value) {
-  fat_changed_ = true;
+  const size_t byte = fat16_ ? size_t{cluster} * 2 : size_t{cluster} * 3 / 2;
+  fat_changed_from_ = std::min(fat_changed_from_, byte);
+  fat_changed_to_ = std::max(fat_changed_to_, byte + 2);
   if (fat16_) {
-    put_word(&fat_[size_t{cluster} * 2], value);
+    put_word(&fat_[byte], value);
     return;
   }
-  uint8_t* at = &fat_[size_t{cluster} * 3 / 2];
+  uint8_t* at = &fat_[byte];
   if ((cluster & 1) == 0) {
     at[0] = static_cast<uint8_t>(value);
     at[1] = static_cast<uint8_t>((at[1] & 0xF0) | ((value >> 8) & 0x0F));
@@ -307,8 +319,7 @@ void FatWriter::write_file(const MediumPath& path, std::span<const uint8_t> byte
         bytes.subspan(i * cluster_bytes, std::min<size_t>(cluster_bytes, bytes.size() - i * cluster_bytes));
     write(cluster_offset(clusters[i]), part);
     if (part.size() < cluster_bytes) {  // the rest of the last cluster, cleared
-      const std::vector<uint8_t> rest(cluster_bytes - part.size(), 0);
-      write(cluster_offset(clusters[i]) + part.size(), rest);
+      write_zeros(cluster_offset(clusters[i]) + part.size(), cluster_bytes - part.size());
     }
   }
   const uint32_t first = clusters.empty() ? 0 : clusters.front();
@@ -406,9 +417,14 @@ void FatWriter::finish() {
             std::span(dir.entries).subspan(i * g_.cluster_bytes(), g_.cluster_bytes()));
     }
   }
-  if (fat_changed_) {
+  // Of each copy of the FAT, only the sectors that hold changed entries.
+  if (fat_changed_from_ < fat_changed_to_) {
+    const size_t sector = g_.bytes_per_sector;
+    const size_t from = fat_changed_from_ / sector * sector;
+    const size_t to = std::min(fat_.size(), (fat_changed_to_ + sector - 1) / sector * sector);
+    const std::span<const uint8_t> changed = std::span(fat_).subspan(from, to - from);
     for (uint32_t copy = 0; copy < g_.fat_count; ++copy) {
-      write(g_.fat_offset() + uint64_t{copy} * fat_.size(), fat_);
+      write(g_.fat_offset() + uint64_t{copy} * fat_.size() + from, changed);
     }
   }
   flush();

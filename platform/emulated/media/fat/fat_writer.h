@@ -41,7 +41,8 @@ class FatWriter {
   // own one only (its ".." stays right).
   void rename(const MediumPath& path, const MediumPath& new_path);
 
-  // Writes the changed directories and every copy of the FAT.
+  // Writes the changed directories and, in every copy of the FAT, the
+  // sectors that changed.
   void finish();
 
  private:
@@ -80,6 +81,8 @@ class FatWriter {
 
   void read(uint64_t at, std::span<uint8_t> bytes) const;
   void write(uint64_t at, std::span<const uint8_t> bytes);
+  void write_zeros(uint64_t at, size_t count);
+  void pend(uint64_t at, size_t count);
   void flush();
 
   int fd_;
@@ -89,9 +92,13 @@ class FatWriter {
   uint32_t last_cluster_;
   uint32_t cursor_ = 2;  // where the search for free clusters goes on
   std::vector<uint8_t> fat_;
-  bool fat_changed_ = false;
+  // The bytes of the FAT that changed lie within [from, to).
+  size_t fat_changed_from_ = SIZE_MAX;
+  size_t fat_changed_to_ = 0;
   std::map<MediumPath, Directory> directories_;
-  // Writes to the data area that follow one another go out as one.
+  // Writes to the data area that follow one another go out as one, up to
+  // kPendingMost bytes.
+  static constexpr size_t kPendingMost = size_t{256} << 10;
   uint64_t pending_at_ = 0;
   std::vector<uint8_t> pending_;
 };

@@ -166,8 +166,11 @@ class ImageMapping {
 // and which tells the image that it changed.
 class ImageFile : public MediumFile {
  public:
-  ImageFile(std::unique_ptr<MediumFile> inner, HardDiskImage& image, MediumPath path)
-      : inner_(std::move(inner)), image_(image), path_(std::move(path)) {}
+  ImageFile(std::unique_ptr<MediumFile> inner, HardDiskImage& image, MediumPath path, bool noted)
+      : inner_(std::move(inner)),
+        image_(image),
+        path_(std::move(path)),
+        noted_in_(noted ? image.changes_era_ : 0) {}
 
   uint16_t read(uint32_t position, uint8_t* bytes, uint32_t count, uint32_t* done) override {
     return inner_->read(position, bytes, count, done);
@@ -193,7 +196,7 @@ class ImageFile : public MediumFile {
 
   void set_modified(std::time_t when) override {
     inner_->set_modified(when);
-    image_.changes_.written.insert(path_);
+    note();
   }
   const fs::path& where() const override { return inner_->where(); }
 
@@ -202,12 +205,20 @@ class ImageFile : public MediumFile {
     const uint32_t has = image_.clusters(inner_->size());
     const uint32_t free = image_.free_clusters_ + had;
     image_.free_clusters_ = free > has ? free - has : 0;
+    note();
+  }
+  // Records the file as written once, not at each of its writes, until
+  // the changes are put into the image or entries are removed or renamed.
+  void note() {
+    if (noted_in_ == image_.changes_era_) return;
     image_.changes_.written.insert(path_);
+    noted_in_ = image_.changes_era_;
   }
 
   std::unique_ptr<MediumFile> inner_;
   HardDiskImage& image_;
   MediumPath path_;
+  uint64_t noted_in_;  // the era of the changes it was recorded in; 0 for none
 };
 
 HardDiskImage::Stamp HardDiskImage::Stamp::of(const struct stat& info) {
@@ -342,16 +353,18 @@ uint16_t HardDiskImage::open(const MediumPath& dir, const std::string& name, Ope
   }
   std::unique_ptr<MediumFile> inner;
   if (uint16_t error = MemoryMedium::open(dir, name, mode, &inner)) return error;
-  if (mode == OpenMode::create) {
-    free_clusters_ += clusters(before.size);  // emptied
-    changes_.written.insert(joined(dir, name));
-    if (before.kind == EntryKind::none) changes_.created.insert(joined(dir, name));
-  }
   if (mode == OpenMode::read) {
     *file = std::move(inner);
-  } else {
-    *file = std::make_unique<ImageFile>(std::move(inner), *this, joined(dir, name));
+    return 0;
   }
+  MediumPath path = joined(dir, name);
+  if (mode == OpenMode::create) {
+    free_clusters_ += clusters(before.size);  // emptied
+    changes_.written.insert(path);
+    if (before.kind == EntryKind::none) changes_.created.insert(path);
+  }
+  *file = std::make_unique<ImageFile>(std::move(inner), *this, std::move(path),
+                                      mode == OpenMode::create);
   return 0;
 }
 
@@ -400,6 +413,7 @@ void HardDiskImage::commit() {
     throw refuse(error.what());
   }
   changes_.clear();
+  ++changes_era_;
   relock();
 }
 

@@ -127,6 +127,9 @@ class HardDiskImage : public MemoryMedium {
     bool operator==(const Stamp& other) const;
   } stamp_;
   ImageChanges changes_;
+  // Counts the times changes_ lost entries (put into the image, or
+  // removed or renamed): an open file records itself once an era.
+  uint64_t changes_era_ = 1;
   std::function<void()> during_write_back_;
 
   friend class ImageFile;

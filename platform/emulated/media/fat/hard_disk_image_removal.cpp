@@ -18,6 +18,7 @@ uint16_t HardDiskImage::remove_file(const MediumPath& dir, const std::string& na
   free_clusters_ += clusters(entry.size);
   --parent.used;  // its slot is marked free and taken again by the next entry
   note_removal(changes_, entry_path(dir, name), false);
+  ++changes_era_;
   return 0;
 }
 
@@ -34,6 +35,7 @@ uint16_t HardDiskImage::remove_directory(const MediumPath& dir, const std::strin
   slots_.erase(path);
   --parent.used;
   note_removal(changes_, path, true);
+  ++changes_era_;
   return 0;
 }
 
@@ -73,6 +75,7 @@ uint16_t HardDiskImage::rename(const MediumPath& dir, const std::string& name,
     slots_.merge(kept);
   }
   note_rename(changes_, path, new_path, directory);
+  ++changes_era_;
   return 0;
 }
 
