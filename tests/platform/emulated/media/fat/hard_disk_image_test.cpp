@@ -235,6 +235,9 @@ TEST(HardDiskImage, AnImageUnchangedOrChangedByAnotherProgramIsNotWritten) {
   TempDir dir;
   const fs::path image = dir / "hd.img";
   make_disk(image, 2048, "12", {}, dir.path());
+  // Dated long ago, so that the other program's write below always gives
+  // it a new date, however coarse the host's clock for file times.
+  set_file_time(image, JUNE_1989);
   struct stat before {};
   ::stat(image.c_str(), &before);
   {
