@@ -2,6 +2,7 @@
 // expands packed files again, and tells what a file or a diskette holds and
 // whether a set installs as it should.
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <iostream>
 
 #include "commands/diskettes.h"
@@ -12,6 +13,14 @@
 #include "commands/verify.h"
 #include "errors.h"
 #include "standard_streams.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QZ5_PACK_CHECKS_LEAKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QZ5_PACK_CHECKS_LEAKS 1
+#endif
+#endif
 
 namespace {
 
@@ -181,6 +190,16 @@ int run(Commands& c) {
   return 0;
 }
 
+// Ends the process at once, standard output flushed. By then every file
+// the command wrote is closed and in place, and every folder it made is
+// gone: what is left is memory only (the parser, the codec's tables, the
+// C++ runtime's locale), which the kernel takes back whole. Tearing it
+// down piece by piece took a fifth of a one-file pack's CPU.
+[[noreturn]] void end_now(int status) {
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
 // Each line of an error on a line of its own, as the tool's.
 void say(const std::string& error) {
   size_t start = 0;
@@ -233,5 +252,9 @@ int main(int argc, char** argv) {
   } catch (const std::exception& error) {
     say(error.what());
   }
-  return qz5pack::finish_standard_output(status);
+  status = qz5pack::finish_standard_output(status);
+#ifndef QZ5_PACK_CHECKS_LEAKS
+  end_now(status);  // builds that check for leaks take the long way
+#endif
+  return status;
 }
