@@ -23,13 +23,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 rounds=${2:-5}
 files=${3:-1000}
-pack=$build/tools/qz5-pack/qz5-pack
-[ -x "$pack" ] || { echo "no $pack: build the qz5-pack target first" >&2; exit 1; }
-before=""
-if [ -n "${BEFORE:-}" ]; then
-  before=$(cd "$BEFORE" && pwd)/tools/qz5-pack/qz5-pack
-  [ -x "$before" ] || { echo "no $before: build the qz5-pack target there first" >&2; exit 1; }
-fi
+. "$root/bench/before.sh"
 command -v compress >/dev/null && command -v uncompress >/dev/null ||
   { echo "compress is missing: install ncompress (scripts/ensure-deps)" >&2; exit 1; }
 
