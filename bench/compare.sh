@@ -29,13 +29,7 @@ rounds=${2:-5}
 shift $(($# < 2 ? $# : 2))
 corpora=("$@")
 [ ${#corpora[@]} -gt 0 ] || corpora=(text binary headers zeros alternating random floppy)
-pack=$build/tools/qz5-pack/qz5-pack
-[ -x "$pack" ] || { echo "no $pack: build the qz5-pack target first" >&2; exit 1; }
-before=""
-if [ -n "${BEFORE:-}" ]; then
-  before=$(cd "$BEFORE" && pwd)/tools/qz5-pack/qz5-pack
-  [ -x "$before" ] || { echo "no $before: build the qz5-pack target there first" >&2; exit 1; }
-fi
+. "$root/bench/before.sh"
 
 if ! command -v compress >/dev/null || ! command -v uncompress >/dev/null; then
   if [ "$(id -u)" -ne 0 ]; then
