@@ -1,6 +1,7 @@
 #include "workspace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -50,40 +51,53 @@ std::string not_regular(const fs::file_status& status) {
   }
 }
 
-// Refuses a target that exists and is not a regular file, force or not.
-void refuse_unless_regular(const fs::path& target, const fs::path& shown) {
+// What is at a target path, the path itself, not what a link leads to.
+fs::file_status status_of(const fs::path& target) {
   std::error_code error;
-  const fs::file_status status = fs::symlink_status(target, error);
+  return fs::symlink_status(target, error);
+}
+
+// Refuses a target that exists and is not a regular file, force or not.
+void refuse_unless_regular(const fs::file_status& status, const fs::path& shown) {
   if (!fs::exists(status) || fs::is_regular_file(status)) return;
   if (fs::is_directory(status)) throw ToolError(shown.string() + ": is a directory");
   throw ToolError(shown.string() + ": is " + not_regular(status) +
                   "; qz5-pack replaces regular files only");
 }
 
+// Refuses a target that exists, unless it is a regular file and force is
+// given.
+void refuse_existing(const fs::path& absolute, const fs::path& shown, bool force) {
+  const fs::file_status status = status_of(absolute);
+  refuse_unless_regular(status, shown);
+  if (fs::exists(status) && !force) {
+    throw ToolError(shown.string() + ": exists (use --force to replace it)");
+  }
+}
+
 }  // namespace
 
-uint64_t check_input(const fs::path& host) {
-  std::error_code error;
-  const fs::file_status status = fs::status(host, error);
-  if (!fs::exists(status)) throw ToolError(host.string() + ": no such file");
-  if (fs::is_directory(status)) throw ToolError(host.string() + ": is a directory");
-  if (!fs::is_regular_file(status)) throw ToolError(host.string() + ": is not a regular file");
-  const int fd = ::open(host.c_str(), O_RDONLY);
+CheckedInput check_input(const fs::path& host, bool refuse_too_large) {
+  struct stat status {};
+  if (::stat(host.c_str(), &status) != 0) throw ToolError(host.string() + ": no such file");
+  if (S_ISDIR(status.st_mode)) throw ToolError(host.string() + ": is a directory");
+  if (!S_ISREG(status.st_mode)) throw ToolError(host.string() + ": is not a regular file");
+  const auto size = static_cast<uint64_t>(status.st_size);
+  if (refuse_too_large) {
+    const std::string refusal = size_refusal(size);
+    if (!refusal.empty()) throw ToolError(host.string() + ": " + refusal);
+  }
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw ToolError(host.string() + ": cannot read: " + std::strerror(errno));
   ::close(fd);
-  return fs::file_size(host);
+  return {size, status.st_mtime};
 }
 
-void refuse_too_large(const fs::path& file) {
-  std::error_code error;
-  const uint64_t size = fs::file_size(file, error);
-  if (error) return;  // the input's own checks name it
-  const std::string refusal = size_refusal(size);
-  if (!refusal.empty()) throw ToolError(file.string() + ": " + refusal);
-}
+InputFile::InputFile(const fs::path& host, const fs::path& near_dir)
+    : InputFile(host, check_input(host), near_dir) {}
 
-InputFile::InputFile(const fs::path& host, const fs::path& near_dir) : host_(host) {
-  size_ = check_input(host);
+InputFile::InputFile(const fs::path& host, const CheckedInput& checked, const fs::path& near_dir)
+    : host_(host), size_(checked.size) {
   // The emulated DOS follows no link out of a drive: use the file itself.
   const fs::path real = fs::canonical(host);
   const std::string name = real.filename().string();
@@ -127,19 +141,20 @@ bool InputFile::try_alias_in(const fs::path& parent, const fs::path& real, bool 
 
 fs::path check_target(const fs::path& target, bool force) {
   const fs::path absolute = fs::absolute(target);
-  std::error_code error;
-  refuse_unless_regular(absolute, target);
-  if (fs::exists(fs::symlink_status(absolute, error)) && !force) {
-    throw ToolError(target.string() + ": exists (use --force to replace it)");
-  }
+  refuse_existing(absolute, target, force);
   const fs::path directory = absolute.parent_path();
+  std::error_code error;
   if (!fs::is_directory(directory, error)) {
     throw ToolError(target.string() + ": no such directory: " + directory.string());
   }
   return fs::canonical(directory);
 }
 
-OutputFile::OutputFile(const fs::path& directory) : directory_(fs::canonical(directory)) {
+OutputFile::OutputFile(const fs::path& directory)
+    : OutputFile(fs::canonical(directory), CanonicalFolder{}) {}
+
+OutputFile::OutputFile(const fs::path& canonical_folder, CanonicalFolder)
+    : directory_(canonical_folder) {
   // Seeded by the kernel's random bytes: std::random_device first asks the
   // processor what it offers, and in a virtual machine that question alone
   // costs tens of microseconds of every process.
@@ -166,17 +181,28 @@ OutputFile::OutputFile(const fs::path& directory) : directory_(fs::canonical(dir
 }
 
 OutputFile::OutputFile(const fs::path& target, bool force)
-    : OutputFile(check_target(target, force)) {
+    : OutputFile(check_target(target, force), CanonicalFolder{}) {
+  target_ = fs::absolute(target);
+}
+
+OutputFile::OutputFile(const fs::path& target, const fs::path& checked_folder)
+    : OutputFile(checked_folder, CanonicalFolder{}) {
   target_ = fs::absolute(target);
 }
 
 void OutputFile::aim_at(const fs::path& target, bool force) {
-  check_target(target, force);
-  target_ = fs::absolute(target);
+  const fs::path absolute = fs::absolute(target);
+  // A name in the folder already checked needs only itself looked at.
+  if (absolute.parent_path() == directory_) {
+    refuse_existing(absolute, target, force);
+  } else {
+    check_target(target, force);
+  }
+  target_ = absolute;
 }
 
 void OutputFile::commit() {
-  refuse_unless_regular(target_, target_);  // nothing took its place meanwhile
+  refuse_unless_regular(status_of(target_), target_);  // nothing took its place meanwhile
   std::error_code error;
   fs::rename(staged(), target_, error);
   if (error) throw OutputError(target_.string(), "cannot write: " + error.message());

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,13 +26,29 @@ class MachineObserver;
 
 namespace qz5pack {
 
+// What check_input found of a host file it let through.
+struct CheckedInput {
+  uint64_t size = 0;
+  std::time_t modified = 0;
+};
+
+// Refuses a host file that cannot be read: missing, a folder, not regular,
+// unreadable; and, with refuse_too_large, one DOS could not hold. One stat
+// of the file tells all but whether it can be read.
+CheckedInput check_input(const std::filesystem::path& host, bool refuse_too_large = false);
+
 // A host file to read, and the directory and DOS name the emulated DOS
 // reaches it by: its own, or an alias (a hard link, or a copy where no link
 // can be made) in a private folder, near_dir's first, removed again
 // afterwards.
 class InputFile {
  public:
-  InputFile(const std::filesystem::path& host, const std::filesystem::path& near_dir = {});
+  // Checks the file first (check_input).
+  explicit InputFile(const std::filesystem::path& host,
+                     const std::filesystem::path& near_dir = {});
+  // A file check_input let through.
+  InputFile(const std::filesystem::path& host, const CheckedInput& checked,
+            const std::filesystem::path& near_dir);
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
@@ -50,13 +67,6 @@ class InputFile {
   uint64_t size_ = 0;
 };
 
-// Refuses a host file that cannot be read: missing, a folder, not regular,
-// unreadable. Gives its size.
-uint64_t check_input(const std::filesystem::path& host);
-
-// Refuses an input DOS could not hold, before anything is written.
-void refuse_too_large(const std::filesystem::path& file);
-
 // Refuses a target qz5-pack may not write: it exists and is not a regular
 // file (force or not), or exists without force, or its folder is missing.
 // Gives the target's folder, canonical.
@@ -72,6 +82,8 @@ class OutputFile {
   // In the folder, for a target named later.
   explicit OutputFile(const std::filesystem::path& directory);
   OutputFile(const std::filesystem::path& target, bool force);
+  // For a target check_target let through, in the folder it gave.
+  OutputFile(const std::filesystem::path& target, const std::filesystem::path& checked_folder);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -85,6 +97,8 @@ class OutputFile {
   void commit();
 
  private:
+  struct CanonicalFolder {};
+  OutputFile(const std::filesystem::path& canonical_folder, CanonicalFolder);
   std::filesystem::path target_;
   std::filesystem::path directory_;
   std::string dos_name_;

@@ -1,7 +1,5 @@
 #include "commands/pack.h"
 
-#include <sys/stat.h>
-
 #include <ctime>
 
 #include "codec/packed.h"
@@ -17,7 +15,7 @@ namespace qz5pack {
 
 namespace {
 
-FileStamp source_stamp(const PackOptions& options, const fs::path& source) {
+FileStamp source_stamp(const PackOptions& options, std::time_t modified) {
   Calendar when{};
   if (options.stamp) {
     const auto parsed = parse_calendar(*options.stamp);
@@ -29,11 +27,7 @@ FileStamp source_stamp(const PackOptions& options, const fs::path& source) {
   } else if (is_standard(options.source)) {
     when = local_calendar(std::time(nullptr));  // standard input has no date: now
   } else {
-    struct stat status {};
-    if (::stat(source.c_str(), &status) != 0) {
-      throw ToolError(source.string() + ": cannot read its modification time");
-    }
-    when = local_calendar(status.st_mtime);
+    when = local_calendar(modified);
   }
   std::string why;
   const auto stamp = stamp_of(when, &why);
@@ -69,13 +63,12 @@ void pack(const PackOptions& options) {
   const fs::path source = is_standard(options.source)
                               ? take_standard_input(standard->path(), "STDIN.DAT")
                               : options.source;
-  refuse_too_large(source);
-  check_input(source);
+  const CheckedInput checked = check_input(source, true);
   const fs::path destination = to_standard ? standard->path() / "PACKED.DAT" : options.destination;
   const fs::path folder = check_target(destination, options.force);
-  const PackedHeader header = make_header(name, source_stamp(options, source));
-  const InputFile input(source, folder);
-  OutputFile output(destination, options.force);
+  const PackedHeader header = make_header(name, source_stamp(options, checked.modified));
+  const InputFile input(source, checked, folder);
+  OutputFile output(destination, folder);
   {
     Workspace space(input, output.directory());
     space.open_output(output);

@@ -18,14 +18,13 @@ fs::path unpack(const UnpackOptions& options) {
   const fs::path packed = is_standard(options.packed)
                               ? take_standard_input(standard->path(), "STDIN.DAT")
                               : options.packed;
-  refuse_too_large(packed);
-  check_input(packed);
+  const CheckedInput checked = check_input(packed, true);
   const fs::path directory = to_standard ? standard->path() : options.directory;
   std::error_code error;
   if (!fs::is_directory(directory, error)) {
     throw ToolError(options.directory.string() + ": no such directory");
   }
-  const InputFile input(packed, directory);
+  const InputFile input(packed, checked, directory);
   OutputFile output(directory);
   Workspace space(input, output.directory());
   PackedHeader header{};
