@@ -2,6 +2,7 @@
 // over files on an emulated PC.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <random>
@@ -77,6 +78,20 @@ void expand_case(benchmark::State& state, CodecOp pack, CodecOp expand, bool fas
 void BM_LzwPack(benchmark::State& state) {
   pack_case(state, lzw_pack);
 }
+// Any file, named by QZ5_BENCH_FILE (one of bench/compare.sh's corpora, say):
+// a pack in the running process, without a process's start and end.
+void BM_LzwPackFile(benchmark::State& state) {
+  const char* const name = std::getenv("QZ5_BENCH_FILE");
+  if (name == nullptr) {
+    state.SkipWithError("QZ5_BENCH_FILE names no file");
+    return;
+  }
+  const Bytes bytes = qz5test::read_file(name);
+  Disk disk;
+  disk.put("IN.BIN", bytes);
+  for (auto _ : state) disk.run(lzw_pack, "C:\\IN.BIN", "C:\\OUT.BIN");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
 void BM_LzwExpand(benchmark::State& state) {
   expand_case(state, lzw_pack, lzw_expand);
 }
@@ -108,6 +123,7 @@ void BM_ChannelGetPut(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_LzwPack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzwPackFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzwExpand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzwPackPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzwExpandPlain)->Unit(benchmark::kMillisecond);
