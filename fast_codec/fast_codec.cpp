@@ -8,34 +8,41 @@ namespace fastcodec {
 
 namespace {
 
-PackWork* active_pack = nullptr;
-ExpandWork* active_expand = nullptr;
+FastCodec* active = nullptr;
 
 void pack_loop(FileChannel* input, FileChannel* output) {
-  pack_stream(*active_pack, input, output);
+  pack_stream(active->pack_work(), input, output);
 }
 
 void expand_loop(FileChannel* input, FileChannel* output) {
-  expand_stream(*active_expand, input, output);
+  expand_stream(active->expand_work(), input, output);
 }
 
 }  // namespace
 
-// The work is left uncleared: each loop fills what it reads, so the pages a
-// stream never needs stay untouched.
-FastCodec::FastCodec()
-    : pack_(std::make_unique_for_overwrite<PackWork>()),
-      expand_(std::make_unique_for_overwrite<ExpandWork>()) {
-  assert(active_pack == nullptr);
-  active_pack = pack_.get();
-  active_expand = expand_.get();
+FastCodec::FastCodec() {
+  assert(active == nullptr);
+  active = this;
   lzw_stream_loops = LzwStreamLoops{expand_loop, pack_loop};
 }
 
 FastCodec::~FastCodec() {
   lzw_stream_loops = LzwStreamLoops{};
-  active_pack = nullptr;
-  active_expand = nullptr;
+  active = nullptr;
+}
+
+// Each loop's work is allocated at its first stream, so that a program that
+// only packs, or only expands, never maps the other's. It is left uncleared:
+// each loop fills what it reads, so the pages a stream never needs stay
+// untouched.
+PackWork& FastCodec::pack_work() {
+  if (!pack_) pack_ = std::make_unique_for_overwrite<PackWork>();
+  return *pack_;
+}
+
+ExpandWork& FastCodec::expand_work() {
+  if (!expand_) expand_ = std::make_unique_for_overwrite<ExpandWork>();
+  return *expand_;
 }
 
 }  // namespace fastcodec

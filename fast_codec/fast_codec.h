@@ -11,14 +11,18 @@ struct PackWork;
 struct ExpandWork;
 
 // Puts the fast loops in place for its lifetime (codec/lzw.h's
-// lzw_stream_loops) and owns all the memory they use. A program creates one,
-// once; there is never more than one at a time.
+// lzw_stream_loops) and owns all the memory they use, each loop's from its
+// first stream on. A program creates one, once; there is never more than
+// one at a time.
 class FastCodec {
  public:
   FastCodec();
   ~FastCodec();
   FastCodec(const FastCodec&) = delete;
   FastCodec& operator=(const FastCodec&) = delete;
+
+  PackWork& pack_work();
+  ExpandWork& expand_work();
 
  private:
   std::unique_ptr<PackWork> pack_;
