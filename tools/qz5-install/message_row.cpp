@@ -48,10 +48,7 @@ MessageRowWatch::~MessageRowWatch() {
 }
 
 void MessageRowWatch::note() {
-  std::string bytes;
-  for (unsigned column = kMessageFirst; column <= kMessageLast; ++column) {
-    bytes += static_cast<char>(video_.char_at(kMessageRow, column));
-  }
+  std::string bytes = video_.row_chars(kMessageRow, kMessageFirst, kMessageLast);
   const size_t start = bytes.find_first_not_of(' ');
   if (start == std::string::npos) return;
   bytes = bytes.substr(start, bytes.find_last_not_of(' ') - start + 1);

@@ -146,6 +146,13 @@ std::string BiosVideo::row_text(unsigned row) const {
   return text;
 }
 
+std::string BiosVideo::row_chars(unsigned row, unsigned first, unsigned last) const {
+  const uint8_t* cell = &cell_byte(row, first, 0);
+  std::string text(last - first + 1, ' ');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(cell[i * 2]);
+  return text;
+}
+
 std::string BiosVideo::row_attrs(unsigned row) const {
   static constexpr char hex[] = "0123456789ABCDEF";
   std::string text;

@@ -81,6 +81,9 @@ class BiosVideo {
   uint8_t char_at(unsigned row, unsigned column) const;
   uint8_t attr_at(unsigned row, unsigned column) const;
   std::string row_text(unsigned row) const;   // 80 characters as UTF-8
+  // The character bytes (code page 437) of columns first to last, read at
+  // once: what a watcher of the screen reads after every write.
+  std::string row_chars(unsigned row, unsigned first, unsigned last) const;
   std::string row_attrs(unsigned row) const;  // 160 hex digits, e.g. "0707..."
   std::vector<std::string> screen_text() const;
   std::vector<std::string> screen_attrs() const;

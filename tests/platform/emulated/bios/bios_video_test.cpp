@@ -132,6 +132,8 @@ TEST(BiosVideo, ScreenAsTextConvertsCodePage437AndShowsAttributes) {
   EXPECT_EQ(machine.video.screen_attrs()[0], blank_attrs);
   EXPECT_EQ(machine.video.char_at(1, 2), 'A');
   EXPECT_EQ(machine.video.attr_at(1, 2), 0x72);
+  EXPECT_EQ(machine.video.row_chars(1, 1, 4), std::string("\xCD" "A\0\xB2", 4));  // bytes only
+  EXPECT_EQ(machine.video.row_chars(1, 7, 79), std::string(73, ' '));
 }
 
 TEST(Cp437, RoundTripsEveryGlyphButNul) {
