@@ -93,7 +93,7 @@ std::shared_ptr<MemoryMedium::Node> MemoryMedium::add(Node& parent, const std::s
   if (!slot) {
     slot = std::make_shared<Node>();
     slot->is_directory = is_directory;
-    parent.names_stale = true;
+    parent.name_added(name);
   }
   if (slot->is_directory != is_directory) {
     throw std::invalid_argument(name + " is already there as another kind of entry");
@@ -180,13 +180,23 @@ const MemoryMedium::Node* MemoryMedium::node_at(const MediumPath& path) const {
   return node;
 }
 
+void MemoryMedium::Node::name_added(const std::string& name) {
+  if (!names.empty() && name < names.back()) names_unsorted = true;
+  names.push_back(name);
+}
+
+void MemoryMedium::Node::name_removed(const std::string& name) {
+  const auto at = names_unsorted ? std::find(names.begin(), names.end(), name)
+                                 : std::lower_bound(names.begin(), names.end(), name);
+  if (at != names.end() && *at == name) names.erase(at);
+}
+
 const std::vector<std::string>* MemoryMedium::list(const MediumPath& dir) {
   Node* node = directory(dir);
   if (node == nullptr) return nullptr;
-  if (node->names_stale || node->names.size() != node->children.size()) {
-    node->names.clear();
-    for (const auto& [name, child] : node->children) node->names.push_back(name);
-    node->names_stale = false;
+  if (node->names_unsorted) {
+    std::sort(node->names.begin(), node->names.end());
+    node->names_unsorted = false;
   }
   return &node->names;
 }

@@ -3,9 +3,9 @@
 // no host directory (given to a machine ready made, MachineConfig::media).
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 
 #include "media/medium.h"
 
@@ -63,9 +63,14 @@ class MemoryMedium : public Medium {
     std::time_t modified = 0;
     uint8_t attributes = 0;
     std::vector<Unreadable> unreadable;
-    std::map<std::string, std::shared_ptr<Node>> children;  // by DOS name, in order
-    std::vector<std::string> names;                          // the same names, for list()
-    bool names_stale = false;
+    // By DOS name; names holds the same names for list(), in order unless
+    // names_unsorted (sorted then at the next listing): names that come in
+    // order, as an installer's do, are added at the end.
+    std::unordered_map<std::string, std::shared_ptr<Node>> children;
+    std::vector<std::string> names;
+    bool names_unsorted = false;
+    void name_added(const std::string& name);
+    void name_removed(const std::string& name);
   };
   // The entry at a path of DOS names from the root (the root for an empty
   // path), or nullptr.

@@ -16,7 +16,7 @@ uint16_t MemoryMedium::remove(const MediumPath& dir, const std::string& name, bo
   const Node& node = *it->second;
   if (node.is_directory != is_directory || !node.children.empty()) return DOS_ERR_ACCESS_DENIED;
   parent->children.erase(it);
-  parent->names_stale = true;
+  parent->name_removed(name);
   return 0;
 }
 
@@ -40,9 +40,9 @@ uint16_t MemoryMedium::rename(const MediumPath& dir, const std::string& name,
   if (to->children.count(new_name) != 0) return DOS_ERR_ACCESS_DENIED;
   std::shared_ptr<Node> node = it->second;
   from->children.erase(it);
+  from->name_removed(name);
   to->children.emplace(new_name, std::move(node));
-  from->names_stale = true;
-  to->names_stale = true;
+  to->name_added(new_name);
   return 0;
 }
 

@@ -75,6 +75,26 @@ TEST(MemoryMedium, CarriesTheDosServicesWithoutTheHost) {
   EXPECT_EQ(dos_close(handle), 0);
 }
 
+// Names in order whatever order they came, went and were renamed in,
+// listed between the changes or not.
+TEST(MemoryMedium, ListsADirectoryInNameOrder) {
+  emu::MemoryMedium disk;
+  using Names = std::vector<std::string>;
+  auto listed = [&] { return *disk.list({}); };
+  for (const char* name : {"B.TXT", "A.TXT", "D.TXT"}) disk.put_file(name, {});
+  EXPECT_EQ(listed(), (Names{"A.TXT", "B.TXT", "D.TXT"}));
+  disk.put_file("C.TXT", {});
+  disk.put_file("E.TXT", {});
+  EXPECT_EQ(listed(), (Names{"A.TXT", "B.TXT", "C.TXT", "D.TXT", "E.TXT"}));
+  ASSERT_EQ(disk.remove_file({}, "B.TXT"), 0);
+  ASSERT_EQ(disk.rename({}, "A.TXT", {}, "F.TXT"), 0);
+  EXPECT_EQ(listed(), (Names{"C.TXT", "D.TXT", "E.TXT", "F.TXT"}));
+  disk.put_file("B.TXT", {});  // out of order, then gone before a listing
+  ASSERT_EQ(disk.remove_file({}, "D.TXT"), 0);
+  ASSERT_EQ(disk.rename({}, "B.TXT", {}, "A.TXT"), 0);
+  EXPECT_EQ(listed(), (Names{"A.TXT", "C.TXT", "E.TXT", "F.TXT"}));
+}
+
 TEST(MemoryMedium, AFixedOneStaysWriteProtected) {
   auto disk = std::make_shared<emu::MemoryMedium>("image.img", true);
   disk->put_file("A.TXT", bytes_of("a"));
