@@ -11,6 +11,9 @@
 # each column is the best of ROUNDS (5 or more), with the spread of the
 # rounds (worst over best). Goals: at most 2 times the folder's time, and
 # at most 1.5 times the peer's.
+# With BEFORE=OTHER_BUILD_DIR in the environment, that build's qz5-install
+# installs into the image too, in the same rounds, so that a change is
+# measured against what it replaced under the same load.
 # Usage: bench/install-image.sh [BUILD-DIR] [ROUNDS] [COUNTS...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,7 +24,11 @@ counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(100 1000 4000)
 install=$build/tools/qz5-install/qz5-install
 demo=$build/demo
-for need in "$install" "$demo/disk1.img" "$demo/disk2.img"; do
+before=""
+if [ -n "${BEFORE:-}" ]; then
+  before=$(cd "$BEFORE" && pwd)/tools/qz5-install/qz5-install
+fi
+for need in "$install" "$demo/disk1.img" "$demo/disk2.img" ${before:+"$before"}; do
   [ -e "$need" ] || { echo "install-image.sh: $need is not built" >&2; exit 1; }
 done
 work=$(mktemp -d)
@@ -33,6 +40,7 @@ spread() { sort -n | awk 'NR == 1 {b = $1} {w = $1} END {printf "%.2f", w / b}';
 ms() { awk -v t="$1" 'BEGIN {printf "%.1f", t / 1e6}'; }
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
 echo "build: $build (${build_type:-no build type})"
+[ -z "$before" ] || echo "before: $(dirname "$(dirname "$(dirname "$before")")")"
 
 mkfs.fat -C -F 16 -s 4 "$work/blank.img" 65536 >/dev/null
 
@@ -51,8 +59,8 @@ make_files() {  # DIR COUNT
   }'
 }
 
-run() {  # DISKETTES folder|image: prints the nanoseconds of one install
-  local target status=0 start
+run() {  # DISKETTES folder|image [PROGRAM]: prints the nanoseconds of one install
+  local target status=0 start program=${3:-$install}
   rm -rf "$work/c" "$work/hd.img"
   if [ "$2" = folder ]; then
     mkdir "$work/c"
@@ -62,7 +70,7 @@ run() {  # DISKETTES folder|image: prints the nanoseconds of one install
     target=$work/hd.img
   fi
   start=$(now)
-  "$install" --diskette "A=$1" --drive "C=$target" --keys '<Enter><Enter>xx' >/dev/null 2>&1 ||
+  "$program" --diskette "A=$1" --drive "C=$target" --keys '<Enter><Enter>xx' >/dev/null 2>&1 ||
     status=$?
   echo $(($(now) - start))
   [ $status -eq 255 ] ||  # no setup program
@@ -84,16 +92,21 @@ check_image() {  # COUNT: the image holds the files
   [ "$listed" -ge "$1" ] || { echo "install-image.sh: the image holds $listed files" >&2; exit 1; }
 }
 
-printf '%-12s %16s %16s %16s %7s %7s\n' set "folder ms" "image ms" "mcopy ms" "/folder" "/mcopy"
+printf '%-12s %16s %16s %16s %7s %7s' set "folder ms" "image ms" "mcopy ms" "/folder" "/mcopy"
+[ -z "$before" ] && echo || printf ' %16s %7s\n' "before: image ms" "/mcopy"
 worst=0
 worst_peer=0
 measure() {  # NAME DISKETTES COUNT
-  local folders=() images=() peers=()
+  local folders=() images=() peers=() befores=()
   for _ in $(seq 1 "$rounds"); do
     folders+=($(run "$2" folder))
     peers+=($(peer))
     images+=($(run "$2" image))
     check_image "$3"
+    if [ -n "$before" ]; then
+      befores+=($(run "$2" image "$before"))
+      check_image "$3"
+    fi
   done
   local f i p r q
   f=$(printf '%s\n' "${folders[@]}" | best)
@@ -101,10 +114,18 @@ measure() {  # NAME DISKETTES COUNT
   p=$(printf '%s\n' "${peers[@]}" | best)
   r=$(awk -v a="$i" -v b="$f" 'BEGIN {printf "%.2f", a / b}')
   q=$(awk -v a="$i" -v b="$p" 'BEGIN {printf "%.2f", a / b}')
-  printf '%-12s %9s (%4s) %9s (%4s) %9s (%4s) %7s %7s\n' "$1" \
+  printf '%-12s %9s (%4s) %9s (%4s) %9s (%4s) %7s %7s' "$1" \
     "$(ms "$f")" "$(printf '%s\n' "${folders[@]}" | spread)" \
     "$(ms "$i")" "$(printf '%s\n' "${images[@]}" | spread)" \
     "$(ms "$p")" "$(printf '%s\n' "${peers[@]}" | spread)" "$r" "$q"
+  if [ -n "$before" ]; then
+    local o
+    o=$(printf '%s\n' "${befores[@]}" | best)
+    printf ' %9s (%4s) %7s\n' "$(ms "$o")" "$(printf '%s\n' "${befores[@]}" | spread)" \
+      "$(awk -v a="$o" -v b="$p" 'BEGIN {printf "%.2f", a / b}')"
+  else
+    echo
+  fi
   worst=$(awk -v a="$r" -v b="$worst" 'BEGIN {print (a > b) ? a : b}')
   worst_peer=$(awk -v a="$q" -v b="$worst_peer" 'BEGIN {print (a > b) ? a : b}')
 }
@@ -119,5 +140,6 @@ for count in "${counts[@]}"; do
   make_files "$work/disk$count" "$count"
   measure "$count files" "$work/disk$count,$work/empty" "$count"
 done
+echo "load average at the end: $(cut -d" " -f1-3 /proc/loadavg)"
 echo "worst against the folder: $worst (goal: at most 2, $(awk -v r="$worst" 'BEGIN {print (r <= 2) ? "met" : "missed"}'))"
 echo "worst against mcopy and an fsync: $worst_peer (goal: at most 1.5, $(awk -v r="$worst_peer" 'BEGIN {print (r <= 1.5) ? "met" : "missed"}'))"
