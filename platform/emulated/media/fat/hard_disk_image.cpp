@@ -380,11 +380,17 @@ uint16_t HardDiskImage::make_dir(const MediumPath& dir, const std::string& name)
   return 0;
 }
 
+// A file the write-back writes anyway takes its attributes with it, so
+// only the others are recorded as attributed.
 uint16_t HardDiskImage::set_attributes(const MediumPath& dir, const std::string& name,
                                        uint8_t attributes) {
-  const EntryInfo before = look_up(dir, name);
+  MediumPath path = joined(dir, name);
+  const Node* entry = node_at(path);
+  const uint8_t before = entry != nullptr ? entry->attributes : 0;
   if (uint16_t error = MemoryMedium::set_attributes(dir, name, attributes)) return error;
-  if (look_up(dir, name).attributes != before.attributes) changes_.attributed.insert(joined(dir, name));
+  if (entry->attributes != before && changes_.written.count(path) == 0) {
+    changes_.attributed.insert(std::move(path));
+  }
   return 0;
 }
 

@@ -19,7 +19,7 @@ struct ImageChanges {
   std::vector<MediumPath> made;     // directories, parents first
   std::set<MediumPath> written;     // files created or changed
   std::set<MediumPath> created;     // of those, the ones the image did not have
-  std::set<MediumPath> attributed;  // entries whose attributes were set
+  std::set<MediumPath> attributed;  // entries whose attributes were set, but written files
   std::vector<NameStep> steps;      // removals and renames of the volume's entries, in order
 
   bool empty() const {
