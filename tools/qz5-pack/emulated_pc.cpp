@@ -10,6 +10,10 @@ namespace qz5pack {
 
 EmulatedPc::EmulatedPc(const std::map<char, std::filesystem::path>& drives, char current_drive) {
   emu::MachineConfig config;
+  // Nothing is shown: the adapter with the least text memory to blank at
+  // the start (4 KB, against the colour adapter's 32 KB, one page in the
+  // place of eight).
+  config.adapter = emu::Adapter::mono;
   for (const auto& [letter, path] : drives) config.drives[letter] = {path};
   config.current_drive = current_drive;
   try {
