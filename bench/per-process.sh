@@ -3,7 +3,8 @@
 # on each of many small files, one process each, against compress -b 12 and
 # uncompress on the same files. The tools alternate in every round; each
 # figure is the best of the rounds, with the spread (best to worst) after
-# it. Per process: wall time, and CPU time (user + system). A loop of
+# it. Within a round the tools take turns a slice of SLICE files (50) at a
+# time. Per process: wall time, and CPU time (user + system). A loop of
 # /bin/true stands for what the shell's start of a process costs, and is
 # shown so that the figures can be read without it.
 #
@@ -48,39 +49,65 @@ for f in "$work"/src/*; do
   compress -b 12 -c "$f" >"$work/z/${f##*/}.Z"
 done
 
-# Each loop runs one process per file; prints "wall user+system" seconds.
+# The files by name, and a run of one tool on some of them, a process each,
+# writing into the tool's own output folder.
+names=()
+for f in "$work"/src/*; do names+=("${f##*/}"); done
 loop() {
-  case $1 in
-    true) for f in "$work"/src/*; do /bin/true "$f"; done ;;
-    pack) for f in "$work"/src/*; do "$pack" pack "$f" "$work/out/${f##*/}" --force; done ;;
-    compress) for f in "$work"/src/*; do compress -b 12 -c "$f" >"$work/out/${f##*/}.Z"; done ;;
-    unpack) for f in "$work"/qz/*; do "$pack" unpack "$f" "$work/out" --force; done ;;
-    uncompress) for f in "$work"/z/*; do g=${f##*/}; uncompress -c "$f" >"$work/out/${g%.Z}"; done ;;
-    info) for f in "$work"/qz/*; do "$pack" info "$f" >/dev/null; done ;;
-    before_pack) for f in "$work"/src/*; do "$before" pack "$f" "$work/out/${f##*/}" --force; done ;;
-    before_unpack) for f in "$work"/qz/*; do "$before" unpack "$f" "$work/out" --force; done ;;
-    before_info) for f in "$work"/qz/*; do "$before" info "$f" >/dev/null; done ;;
-  esac
+  local tool=$1 out=$work/out/$1 n
+  shift
+  for n in "$@"; do
+    case $tool in
+      true) /bin/true "$n" ;;
+      pack) "$pack" pack "$work/src/$n" "$out/$n" --force ;;
+      compress) compress -b 12 -c "$work/src/$n" >"$out/$n.Z" ;;
+      unpack) "$pack" unpack "$work/qz/$n" "$out" --force ;;
+      uncompress) uncompress -c "$work/z/$n.Z" >"$out/$n" ;;
+      info) "$pack" info "$work/qz/$n" >/dev/null ;;
+      before_pack) "$before" pack "$work/src/$n" "$out/$n" --force ;;
+      before_unpack) "$before" unpack "$work/qz/$n" "$out" --force ;;
+      before_info) "$before" info "$work/qz/$n" >/dev/null ;;
+    esac
+  done
 }
 export -f loop
 export work pack before
-timed() { /usr/bin/time -f '%e %U %S' bash -c "loop $1" 2>&1 >/dev/null | tail -1; }
+# "wall user+system" seconds of one tool on a slice of the files, to the
+# millisecond, each slice in a shell of its own as a script would be.
+timed() {
+  local TIMEFORMAT='%3R %3U %3S'
+  { time bash -c 'loop "$@"' _ "$1" "${names[@]:$2:$3}" >/dev/null 2>>"$work/errors"; } 2>&1 |
+    awk '{ print $1, $2 + $3 }'
+}
 
+# A round takes the files a slice at a time, and every tool runs on each
+# slice before the next, in an order that turns with the slice: a change
+# of load within a round then falls on every tool alike. A tool's figure
+# for the round is the sum of its slices.
+slice=${SLICE:-50}
 tools=(true pack compress unpack uncompress info)
 [ -z "$before" ] || tools+=(before_pack before_unpack before_info)
 for tool in "${tools[@]}"; do : >"$work/$tool.times"; done
 load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 for ((r = 0; r < rounds; r++)); do
-  for tool in "${tools[@]}"; do
-    rm -rf "$work/out" && mkdir "$work/out"
-    timed "$tool" | awk '{ print $1, $2 + $3 }' >>"$work/$tool.times"
+  rm -rf "$work/out" && mkdir "$work/out"
+  declare -A wall=() cpu=()
+  for tool in "${tools[@]}"; do mkdir "$work/out/$tool"; wall[$tool]=0; cpu[$tool]=0; done
+  for ((first = 0, turn = 0; first < files; first += slice, turn++)); do
+    for ((k = 0; k < ${#tools[@]}; k++)); do
+      tool=${tools[(k + turn) % ${#tools[@]}]}
+      read -r w c < <(timed "$tool" "$first" "$slice")
+      wall[$tool]=$(awk -v a="${wall[$tool]}" -v b="$w" 'BEGIN { print a + b }')
+      cpu[$tool]=$(awk -v a="${cpu[$tool]}" -v b="$c" 'BEGIN { print a + b }')
+    done
   done
+  for tool in "${tools[@]}"; do echo "${wall[$tool]} ${cpu[$tool]}" >>"$work/$tool.times"; done
 done
 for tool in unpack uncompress; do
-  rm -rf "$work/out" && mkdir "$work/out"
-  loop "$tool"
-  for f in "$work"/src/*; do
-    cmp -s "$f" "$work/out/${f##*/}" || { echo "$tool gave another ${f##*/}" >&2; exit 1; }
+  rm -rf "$work/out" && mkdir -p "$work/out/$tool"
+  loop "$tool" "${names[@]}"
+  for n in "${names[@]}"; do
+    cmp -s "$work/src/$n" "$work/out/$tool/$n" || { echo "$tool gave another $n" >&2; exit 1; }
   done
 done
 
@@ -109,7 +136,8 @@ for tool in "${tools[@]}"; do
   esac
   if [ -n "$peer" ]; then
     against=$(awk -v a="$(best_of 2 "$tool")" -v b="$(best_of 2 "$peer")" -v t="$true_cpu" \
-      'BEGIN { printf "%.2fx %s (%.2fx)", a / b, "'"$peer"'", (a - t) / (b - t) }')
+      'BEGIN { printf "%.2fx %s", a / b, "'"$peer"'"
+               if (b > t) printf " (%.2fx)", (a - t) / (b - t) }')
   fi
   printf '%-13s %-22s %-22s %s\n' "$tool" "$(per_process 1 "$tool")" "$(per_process 2 "$tool")" "$against"
 done
