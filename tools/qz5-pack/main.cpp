@@ -194,10 +194,15 @@ int run(Commands& c) {
 // the command wrote is closed and in place, and every folder it made is
 // gone: what is left is memory only (the parser, the codec's tables, the
 // C++ runtime's locale), which the kernel takes back whole. Tearing it
-// down piece by piece took a fifth of a one-file pack's CPU.
-[[noreturn]] void end_now(int status) {
+// down piece by piece took a fifth of a one-file pack's CPU. Builds that
+// check for leaks give the status back for the normal end, so that their
+// check runs.
+int end_now(int status) {
+#ifndef QZ5_PACK_CHECKS_LEAKS
   std::fflush(nullptr);
   std::_Exit(status);
+#endif
+  return status;
 }
 
 // Each line of an error on a line of its own, as the tool's.
@@ -252,9 +257,5 @@ int main(int argc, char** argv) {
   } catch (const std::exception& error) {
     say(error.what());
   }
-  status = qz5pack::finish_standard_output(status);
-#ifndef QZ5_PACK_CHECKS_LEAKS
-  end_now(status);  // builds that check for leaks take the long way
-#endif
-  return status;
+  return end_now(qz5pack::finish_standard_output(status));
 }
