@@ -46,17 +46,26 @@ constexpr std::array<LineDrawing, 62> kLineDrawing = {{
     {0x1A, '+'}, {0x10, '+'}, {0x1B, ','}, {0x11, ','},               // right, left
 }};
 
+// Every byte's glyph, made once: the screen is drawn a cell at a time at
+// each tick while a program polls, and a walk of the line table per cell
+// was a fifth of that drawing.
+constexpr std::array<NarrowGlyph, 256> glyph_table() {
+  std::array<NarrowGlyph, 256> table{};
+  for (unsigned c = 0; c < table.size(); ++c) {
+    NarrowGlyph& glyph = table[c];
+    glyph = {0, static_cast<char>(c)};
+    if (c < 0x20) glyph.ascii = kLowAscii[c];
+    if (c >= 0x7F) glyph.ascii = kHighAscii[c - 0x7F];
+  }
+  for (const LineDrawing& entry : kLineDrawing) table[entry.character].line_drawing = entry.letter;
+  return table;
+}
+
+constexpr std::array<NarrowGlyph, 256> kGlyphs = glyph_table();
+
 }  // namespace
 
-NarrowGlyph narrow_glyph(uint8_t character) {
-  NarrowGlyph glyph{0, static_cast<char>(character)};
-  if (character < 0x20) glyph.ascii = kLowAscii[character];
-  if (character >= 0x7F) glyph.ascii = kHighAscii[character - 0x7F];
-  for (const LineDrawing& entry : kLineDrawing) {
-    if (entry.character == character) glyph.line_drawing = entry.letter;
-  }
-  return glyph;
-}
+NarrowGlyph narrow_glyph(uint8_t character) { return kGlyphs[character]; }
 
 bool has_line_drawing(std::string_view acsc, char letter) {
   for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
