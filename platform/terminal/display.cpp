@@ -128,14 +128,26 @@ void Display::draw_too_small() {
   refresh();
 }
 
+bool Display::same_frame(const emu::CursorState& cursor, const std::string& status) const {
+  const emu::CursorState& was = drawn_cursor_;
+  return LINES == drawn_lines_ && COLS == drawn_columns_ && status == drawn_status_ &&
+         cursor.row == was.row && cursor.column == was.column && cursor.start == was.start &&
+         cursor.end == was.end && cursor.hidden == was.hidden;
+}
+
 void Display::draw(const emu::BiosVideo& video, const std::string& status) {
   const uint32_t changed = take_changed_rows(video);
+  const emu::CursorState cursor = video.cursor();
+  if (changed == 0 && same_frame(cursor, status)) return;
+  drawn_lines_ = LINES;
+  drawn_columns_ = COLS;
+  drawn_cursor_ = cursor;
+  drawn_status_ = status;
   if (COLS < kColumns || LINES < kMinimumLines) {
     draw_too_small();
     return;
   }
   origin_ = screen_origin(LINES, COLS);
-  const emu::CursorState cursor = video.cursor();
   const int cursor_row = cursor.hidden || cursor.row >= kRows ? -1 : cursor.row;
   const uint32_t needed = changed | (cursor_row >= 0 ? uint32_t{1} << cursor_row : 0);
   first_row_ = first_row_in_view(first_row_, origin_.shown_rows, needed, cursor_row);

@@ -43,6 +43,10 @@ class Display {
   void draw_cursor(const emu::BiosVideo& video);
   void draw_too_small();
   short colour_pair(int foreground, int background);
+  // Whether the terminal's size, the cursor and the status are those of
+  // the last draw; with no cell changed either, the draw would show
+  // nothing new (a program polling redraws at every tick).
+  bool same_frame(const emu::CursorState& cursor, const std::string& status) const;
 
   Mode mode_;
   int colours_;
@@ -51,6 +55,9 @@ class Display {
   int first_row_ = 0;  // the first of the rows in view
   std::array<uint16_t, emu::BiosVideo::ROWS * emu::BiosVideo::COLS> drawn_{};
   bool drawn_once_ = false;
+  int drawn_lines_ = 0, drawn_columns_ = 0;
+  emu::CursorState drawn_cursor_{};
+  std::string drawn_status_;
   std::map<std::pair<int, int>, short> pairs_;
 };
 
