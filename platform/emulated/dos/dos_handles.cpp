@@ -44,9 +44,12 @@ int DosFiles::free_handle() const {
   return -1;
 }
 
+// A service on an open file is another call on its medium, as one by name is.
 DosFiles::Handle* DosFiles::file_handle(uint16_t handle) {
   if (handle >= handle_count || handles_[handle].kind == Handle::Kind::free) return nullptr;
-  return &handles_[handle];
+  Handle* h = &handles_[handle];
+  if (h->medium) h->medium->next_call();
+  return h;
 }
 
 // Both ways of making a handle end here: the medium opens the file.
@@ -99,19 +102,22 @@ uint16_t DosFiles::open(const char* name, uint8_t access, uint16_t* handle) {
   access &= 0x07;  // the bits above choose sharing and inheritance
   if (access > DOS_ACCESS_READ_WRITE) return DOS_ERR_BAD_ACCESS;
   if (free_handle() < 0) return DOS_ERR_TOO_MANY_OPEN;
-  // Reading needs only the entry's kind: the medium checks what it opens.
-  const Lookup lookup = access == DOS_ACCESS_READ ? Lookup::kind : Lookup::whole;
+  // The entry's kind is enough to open it: the medium checks what it opens,
+  // and the read-only bit is asked of the opened file, which the medium has
+  // just looked at, rather than by name before.
   ResolvedPath path;
-  if (uint16_t error = resolve(name, PathUse::file, lookup, &path)) return error;
+  if (uint16_t error = resolve(name, PathUse::file, Lookup::kind, &path)) return error;
   if (path.is_directory) return DOS_ERR_ACCESS_DENIED;
   if (!path.exists) return DOS_ERR_FILE_NOT_FOUND;
-  if (access != DOS_ACCESS_READ && (path.entry.attributes & DOS_ATTR_READ_ONLY) != 0) {
-    return DOS_ERR_ACCESS_DENIED;
-  }
   const OpenMode mode = access == DOS_ACCESS_READ    ? OpenMode::read
                         : access == DOS_ACCESS_WRITE ? OpenMode::write
                                                      : OpenMode::read_write;
-  return open_handle(path, mode, access, handle);
+  if (uint16_t error = open_handle(path, mode, access, handle)) return error;
+  if (access == DOS_ACCESS_READ) return 0;
+  const std::optional<uint8_t> attributes = attributes_of(handles_[*handle]);
+  if (attributes && (*attributes & DOS_ATTR_READ_ONLY) == 0) return 0;
+  handles_[*handle] = Handle{};  // read-only, or gone meanwhile
+  return attributes ? DOS_ERR_ACCESS_DENIED : DOS_ERR_FILE_NOT_FOUND;
 }
 
 uint16_t DosFiles::close(uint16_t handle) {

@@ -10,8 +10,26 @@
 
 namespace emu {
 
+HostFile::HostFile(int fd, std::filesystem::path path, std::shared_ptr<HostAttributes> attributes,
+                   std::shared_ptr<const uint64_t> calls, const struct stat* opened)
+    : fd_(fd), path_(std::move(path)), attributes_(std::move(attributes)), calls_(std::move(calls)) {
+  if (opened != nullptr) {
+    known_ = *opened;
+    known_in_ = *calls_;
+  }
+}
+
 HostFile::~HostFile() {
   ::close(fd_);
+}
+
+int HostFile::stat(struct stat* info) {
+  if (known_in_ != *calls_) {
+    if (fstat(fd_, &known_) != 0) return -1;
+    known_in_ = *calls_;
+  }
+  *info = known_;
+  return 0;
 }
 
 uint16_t HostFile::read(uint32_t position, uint8_t* bytes, uint32_t count, uint32_t* done) {
@@ -28,6 +46,7 @@ uint16_t HostFile::read(uint32_t position, uint8_t* bytes, uint32_t count, uint3
 }
 
 uint16_t HostFile::write(uint32_t position, const uint8_t* bytes, uint32_t count, uint32_t* done) {
+  changed();
   uint32_t put = 0;
   while (put < count) {
     const ssize_t n = pwrite(fd_, bytes + put, count - put, off_t{position} + put);
@@ -49,24 +68,27 @@ uint64_t HostFile::size() const {
 }
 
 uint16_t HostFile::resize(uint32_t size) {
+  changed();
   return ftruncate(fd_, size) == 0 ? 0 : host::dos_error(errno);
 }
 
 void HostFile::set_modified(std::time_t when) {
+  changed();
   const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
   futimens(fd_, times);
 }
 
 std::optional<uint8_t> HostFile::attributes() {
   struct stat info {};
-  if (fstat(fd_, &info) != 0) return std::nullopt;
+  if (stat(&info) != 0) return std::nullopt;
   return attributes_->shown(path_, info, fd_);
 }
 
 std::optional<uint16_t> HostFile::set_attributes(uint8_t attributes) {
   struct stat info {};
-  if (fstat(fd_, &info) != 0) return host::dos_error(errno);
+  if (stat(&info) != 0) return host::dos_error(errno);
   if (info.st_nlink > 1) return DOS_ERR_ACCESS_DENIED;  // may be a file outside the folder
+  changed();
   return attributes_->store(fd_, path_, attributes, info);
 }
 

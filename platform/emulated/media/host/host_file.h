@@ -1,7 +1,15 @@
 // An open file of a host folder: reads and writes at positions of the
 // descriptor the folder opened beneath its root.
+//
+// The folder's stat of what it opened serves the rest of that DOS call (the
+// archive mark of a create, the read-only check of an open for writing), so
+// one call asks the host once; any later call, or a change the file makes
+// itself, asks again.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
@@ -12,8 +20,10 @@ namespace emu {
 
 class HostFile : public MediumFile {
  public:
-  HostFile(int fd, std::filesystem::path path, std::shared_ptr<HostAttributes> attributes)
-      : fd_(fd), path_(std::move(path)), attributes_(std::move(attributes)) {}
+  // calls counts the folder's DOS calls; opened is the stat taken of fd in
+  // the current one, or nullptr when none holds.
+  HostFile(int fd, std::filesystem::path path, std::shared_ptr<HostAttributes> attributes,
+           std::shared_ptr<const uint64_t> calls, const struct stat* opened);
   ~HostFile() override;
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
@@ -30,9 +40,16 @@ class HostFile : public MediumFile {
   std::optional<uint16_t> set_attributes(uint8_t attributes) override;
 
  private:
+  // The file's stat, as taken in this DOS call or asked now.
+  int stat(struct stat* info);
+  void changed() { known_in_ = 0; }
+
   int fd_;
   std::filesystem::path path_;
   std::shared_ptr<HostAttributes> attributes_;
+  std::shared_ptr<const uint64_t> calls_;
+  struct stat known_ {};
+  uint64_t known_in_ = 0;  // the call known_ was taken in; 0 for none
 };
 
 }  // namespace emu

@@ -32,15 +32,18 @@ constexpr int opening = O_NONBLOCK;
 
 // Programs get the host's execute bits wherever they have read bits, so the
 // host can start them.
-void make_executable(int fd) {
-  struct stat info {};
-  if (fstat(fd, &info) == 0) fchmod(fd, info.st_mode | ((info.st_mode & 0444) >> 2));
+void make_executable(int fd, const struct stat& info) {
+  fchmod(fd, info.st_mode | ((info.st_mode & 0444) >> 2));
 }
 
 }  // namespace
 
 HostFolder::HostFolder(const fs::path& root, Use use)
-    : origin_(root), use_(use), listing_(root), attributes_(std::make_shared<HostAttributes>()) {}
+    : origin_(root),
+      use_(use),
+      listing_(root),
+      attributes_(std::make_shared<HostAttributes>()),
+      calls_(std::make_shared<uint64_t>(1)) {}
 
 bool HostFolder::set_write_protected(bool protect) {
   write_protected_ = protect;
@@ -127,20 +130,21 @@ EntryKind HostFolder::kind_of(const MediumPath& dir, const std::string& name) {
 // Makes the file, or keeps it and cuts it to nothing. A file with other
 // names is replaced, not written through: the other names keep what they
 // held. Nothing is cut before the opened file is known to be the drive's.
+// info is the file's stat as it is now, or st_mode 0 when it was changed
+// after the stat was taken.
 uint16_t HostFolder::create(HostListing::Directory& d, const std::string& name,
-                            const HostListing::Candidate* existing, int* fd) {
+                            const HostListing::Candidate* existing, int* fd, struct stat* info) {
   const fs::path path = existing != nullptr ? existing->path : d.host / name;
   const bool program = dosname::is_executable(name);
   bool replaced = false;
   for (int attempt = 0; attempt < 8; ++attempt) {
     const int opened = open_entry(path, O_RDWR | O_CREAT | opening, program ? 0777 : 0666);
     if (opened < 0) return host::dos_error(errno);
-    struct stat info {};
-    if (fstat(opened, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(opened, info) != 0 || !S_ISREG(info->st_mode)) {
       ::close(opened);
       return DOS_ERR_ACCESS_DENIED;
     }
-    if (has_other_links(info)) {
+    if (has_other_links(*info)) {
       ::close(opened);
       const int parent = open_entry(path.parent_path(), O_PATH | O_DIRECTORY);
       if (parent < 0) return host::dos_error(errno);
@@ -152,12 +156,14 @@ uint16_t HostFolder::create(HostListing::Directory& d, const std::string& name,
       replaced = true;
       continue;  // made anew; another link made meanwhile is met again
     }
-    if (info.st_size != 0 && ftruncate(opened, 0) != 0) {
+    const bool cut = info->st_size != 0;
+    if (cut && ftruncate(opened, 0) != 0) {
       const int error = errno;
       ::close(opened);
       return host::dos_error(error);
     }
-    if (program) make_executable(opened);
+    if (program) make_executable(opened, *info);
+    if (cut || program) info->st_mode = 0;
     if (existing == nullptr || replaced) listing_.entered(d, name, EntryKind::file);
     *fd = opened;
     return 0;
@@ -177,22 +183,23 @@ uint16_t HostFolder::open(const MediumPath& dir, const std::string& name, OpenMo
   if (mode != OpenMode::create && !exists) return DOS_ERR_FILE_NOT_FOUND;
   const fs::path path = exists ? c->path : d->host / name;
   int fd = -1;
+  struct stat info {};
   if (mode == OpenMode::create) {
-    if (uint16_t error = create(*d, name, exists ? c : nullptr, &fd)) return error;
+    if (uint16_t error = create(*d, name, exists ? c : nullptr, &fd, &info)) return error;
   } else {
     const int flags = mode == OpenMode::read    ? O_RDONLY
                       : mode == OpenMode::write ? O_WRONLY
                                                 : O_RDWR;
     fd = open_entry(path, flags | opening);
     if (fd < 0) return host::dos_error(errno);
-    struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
         (mode != OpenMode::read && has_other_links(info))) {
       ::close(fd);
       return DOS_ERR_ACCESS_DENIED;
     }
   }
-  *file = std::make_unique<HostFile>(fd, path, attributes_);
+  *file = std::make_unique<HostFile>(fd, path, attributes_, calls_,
+                                     info.st_mode != 0 ? &info : nullptr);
   return 0;
 }
 

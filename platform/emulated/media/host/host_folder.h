@@ -38,7 +38,10 @@ class HostFolder : public Medium {
   bool write_protected() const override { return write_protected_; }
   bool set_write_protected(bool protect) override;
   bool present() override;
-  void next_call() override { listing_.next_call(); }
+  void next_call() override {
+    ++*calls_;
+    listing_.next_call();
+  }
   // Takes the folder for the run and checks that it can be listed; throws
   // DiskImageError naming the folder and why not. A folder not there yet is
   // a drive with no medium in it, and fine.
@@ -78,7 +81,7 @@ class HostFolder : public Medium {
   uint16_t hold_for_change();
   uint16_t remove_entry(const MediumPath& dir, const std::string& name, bool directory);
   uint16_t create(HostListing::Directory& d, const std::string& name,
-                  const HostListing::Candidate* existing, int* fd);
+                  const HostListing::Candidate* existing, int* fd, struct stat* info);
 
   std::filesystem::path origin_;
   Use use_;
@@ -87,6 +90,7 @@ class HostFolder : public Medium {
   FolderLock lock_;
   std::string in_use_;  // why a change was refused, for the run's end
   std::shared_ptr<HostAttributes> attributes_;  // shared with the open files
+  std::shared_ptr<uint64_t> calls_;              // DOS calls so far, for the open files
 };
 
 }  // namespace emu

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include "dos_fixture.h"
 
@@ -38,15 +39,41 @@ TEST_F(DosHandles, AccessCodesAreEnforced) {
   EXPECT_EQ(dos_open("DATA.TXT", 0x40 | DOS_ACCESS_READ, &handle), 0);  // sharing bits pass
 }
 
+// Made read-only through DOS, or by another program after the file was
+// written and opened in this run, so nothing kept of it then still holds.
+// A refused open leaves no handle taken.
 TEST_F(DosHandles, ReadOnlyFilesRefuseWritingEvenToRoot) {
-  write_file(disk() / "LOCKED.TXT", "keep");
-  ASSERT_EQ(dos_set_attributes("LOCKED.TXT", DOS_ATTR_READ_ONLY), 0);
-  uint16_t handle = 0;
-  EXPECT_EQ(dos_open("LOCKED.TXT", DOS_ACCESS_WRITE, &handle), DOS_ERR_ACCESS_DENIED);
-  EXPECT_EQ(dos_open("LOCKED.TXT", DOS_ACCESS_READ_WRITE, &handle), DOS_ERR_ACCESS_DENIED);
-  EXPECT_EQ(dos_create("LOCKED.TXT", 0, &handle), DOS_ERR_ACCESS_DENIED);
-  EXPECT_EQ(read_text(open("LOCKED.TXT"), 10), "keep");
-  EXPECT_EQ(host_text(disk() / "LOCKED.TXT"), "keep");
+  struct Case {
+    const char* what;
+    void (*lock)(const fs::path& host);
+  };
+  const Case cases[] = {
+      {"by DOS", [](const fs::path&) { ASSERT_EQ(dos_set_attributes("LOCKED.TXT", DOS_ATTR_READ_ONLY), 0); }},
+      {"by the host's permissions",
+       [](const fs::path& host) { fs::permissions(host, fs::perms::owner_write, fs::perm_options::remove); }},
+      {"by the host's attribute",
+       [](const fs::path& host) { ASSERT_EQ(setxattr(host.c_str(), "user.DOSATTRIB", "0x21", 4, 0), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(disk() / "LOCKED.TXT");
+    const uint16_t made = create("LOCKED.TXT");
+    EXPECT_EQ(write_text(made, "keep"), 4);
+    EXPECT_EQ(dos_close(made), 0);
+    EXPECT_EQ(dos_close(open("LOCKED.TXT", DOS_ACCESS_READ_WRITE)), 0);
+    c.lock(disk() / "LOCKED.TXT");
+    const unsigned open_before = machine->files.open_file_count();
+    uint16_t handle = 0;
+    EXPECT_EQ(dos_open("LOCKED.TXT", DOS_ACCESS_WRITE, &handle), DOS_ERR_ACCESS_DENIED);
+    EXPECT_EQ(dos_open("LOCKED.TXT", DOS_ACCESS_READ_WRITE, &handle), DOS_ERR_ACCESS_DENIED);
+    EXPECT_EQ(dos_create("LOCKED.TXT", 0, &handle), DOS_ERR_ACCESS_DENIED);
+    EXPECT_EQ(machine->files.open_file_count(), open_before);
+    const uint16_t reader = open("LOCKED.TXT");
+    EXPECT_EQ(read_text(reader, 10), "keep");
+    EXPECT_EQ(dos_close(reader), 0);
+    EXPECT_EQ(host_text(disk() / "LOCKED.TXT"), "keep");
+    fs::permissions(disk() / "LOCKED.TXT", fs::perms::owner_write, fs::perm_options::add);
+  }
 }
 
 TEST_F(DosHandles, CreateEmptiesAndSeekGivesThirtyTwoBitPositions) {
