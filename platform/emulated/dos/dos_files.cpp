@@ -225,10 +225,11 @@ uint16_t DosFiles::resolve_parts(std::string_view text, PathUse use, ResolvedPat
 }
 
 // Looks the names up on the drive's current medium; a medium never shows
-// anything outside itself.
+// anything outside itself. The directory is asked first: a medium that has
+// just found it can tell it is present without asking its storage again.
 uint16_t DosFiles::map_to_host(ResolvedPath* path, Lookup lookup) const {
   Medium* medium = medium_of(path->drive);
-  if (!medium->present() || !medium->has_directory(path->parts)) return DOS_ERR_PATH_NOT_FOUND;
+  if (!medium->has_directory(path->parts) || !medium->present()) return DOS_ERR_PATH_NOT_FOUND;
   path->exists = true;
   path->is_directory = true;
   if (path->name.empty() || dosname::has_wildcards(path->name)) {

@@ -51,7 +51,7 @@ bool HostFolder::set_write_protected(bool protect) {
 }
 
 bool HostFolder::present() {
-  return listing_.directory({}) != nullptr;
+  return listing_.found_in_this_call() || listing_.directory({}) != nullptr;
 }
 
 void HostFolder::ready(Use use) {

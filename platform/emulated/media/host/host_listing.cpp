@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +27,23 @@ bool same_time(const timespec& a, const timespec& b) {
 struct DirCloser {
   void operator()(DIR* stream) const { closedir(stream); }
 };
+
+// statx(2) as a stat, with the mount the entry is on (0 where the host does
+// not tell it).
+int stat_on_mount(int at, const char* path, int flags, struct stat* info, uint64_t* mount) {
+  struct statx x {};
+  if (statx(at, path, flags, STATX_BASIC_STATS | STATX_MNT_ID, &x) != 0) return -1;
+  *info = {};
+  info->st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
+  info->st_ino = x.stx_ino;
+  info->st_mode = x.stx_mode;
+  info->st_nlink = x.stx_nlink;
+  info->st_size = static_cast<off_t>(x.stx_size);
+  info->st_mtim = {x.stx_mtime.tv_sec, x.stx_mtime.tv_nsec};
+  info->st_ctim = {x.stx_ctime.tv_sec, x.stx_ctime.tv_nsec};
+  *mount = (x.stx_mask & STATX_MNT_ID) != 0 ? x.stx_mnt_id : 0;
+  return 0;
+}
 
 }  // namespace
 
@@ -101,9 +120,15 @@ HostListing::Directory* HostListing::fresh(const fs::path& host, const MediumPat
     return &it->second;
   }
   // The root is what the user named; below it, canonical paths hold no link.
+  // Right below the root, the mount is kept for the shorter check.
   struct stat info {};
+  uint64_t mount = 0;
   if (known != nullptr) {
     info = *known;
+  } else if (dir.size() == 1 && root_fd_ >= 0 && host.parent_path() == root_) {
+    if (stat_on_mount(root_fd_, host.filename().c_str(), AT_SYMLINK_NOFOLLOW, &info, &mount) != 0) {
+      info.st_mode = 0;
+    }
   } else if ((dir.empty() ? stat(host.c_str(), &info) : stat_below(host, &info)) != 0) {
     info.st_mode = 0;
   }
@@ -113,6 +138,7 @@ HostListing::Directory* HostListing::fresh(const fs::path& host, const MediumPat
   }
   Directory& d = directories_[dir];
   d.checked = call_;
+  d.mount = mount;
   const bool moved = d.host != host;
   d.host = host;
   if (d.listed && (moved || (changes_ && changes_->changed_since(d.watch, d.drained)) ||
@@ -136,7 +162,8 @@ void HostListing::list(Directory& d) {
 // Watched from before the reading on, so no change after it goes unseen;
 // unless the change times alone tell every change.
 void HostListing::watch(Directory& d) {
-  if (HostChanges::times_tell_changes(d.host)) {
+  d.fine_times = HostChanges::times_tell_changes(d.host);
+  if (d.fine_times) {
     if (changes_) changes_->unwatch(d.watch);
     d.watch = -1;
     return;
@@ -233,10 +260,31 @@ const HostListing::Candidate* HostListing::find(Directory& d, const std::string&
   return &it->second.front();
 }
 
+// The kept directory right below the root named name in capitals, when one
+// stat of its host path finds it as it was; nullptr when that does not tell.
+HostListing::Directory* HostListing::unchanged_below_root(const std::string& name) {
+  auto it = directories_.find(MediumPath{name});
+  if (it == directories_.end() || root_fd_ < 0) return nullptr;
+  Directory& d = it->second;
+  if (!d.listed || !d.fine_times || d.mount == 0 || d.host != root_ / name) return nullptr;
+  if (d.checked == call_) return &d;
+  struct stat info {};
+  uint64_t mount = 0;
+  if (stat_on_mount(AT_FDCWD, d.host.c_str(), AT_SYMLINK_NOFOLLOW, &info, &mount) != 0 ||
+      mount != d.mount || !S_ISDIR(info.st_mode) || !same_stamp(d, info)) {
+    return nullptr;  // the whole walk tells what changed
+  }
+  d.checked = call_;
+  return &d;
+}
+
 HostListing::Directory* HostListing::directory(const MediumPath& dir) {
-  Directory* d = fresh(root_, {}, nullptr, nullptr);
-  MediumPath walked;
-  for (const std::string& part : dir) {
+  Directory* d = dir.empty() ? nullptr : unchanged_below_root(dir.front());
+  const size_t from = d != nullptr ? 1 : 0;
+  if (d == nullptr) d = fresh(root_, {}, nullptr, nullptr);
+  MediumPath walked(dir.begin(), dir.begin() + static_cast<std::ptrdiff_t>(from));
+  for (size_t i = from; i < dir.size(); ++i) {
+    const std::string& part = dir[i];
     if (d == nullptr) return nullptr;
     const Candidate* c = find(*d, part);
     if (c == nullptr || c->kind != EntryKind::directory) return nullptr;
@@ -247,6 +295,7 @@ HostListing::Directory* HostListing::directory(const MediumPath& dir) {
     walked.push_back(part);
     d = fresh(c->path, walked, d, known);
   }
+  if (d != nullptr) found_in_ = call_;
   return d;
 }
 

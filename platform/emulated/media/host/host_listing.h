@@ -11,6 +11,15 @@
 // events where the times are too coarse to tell a change in the same clock
 // tick (host_changes.h), and reads the listing again when the host changed
 // it (a diskette swapped by hand, a file added by another program).
+//
+// A directory right below the root, under its own name in capitals and no
+// link, is checked by one stat of its whole host path, with the mount it
+// is on, in place of a stat of the root and one of it: only its own entry
+// can change which host directory its DOS name stands for, as no other
+// spelling comes before the capitals one; a mount made over it, or over
+// the root or above, shows as another mount or identity, and moving it
+// into another root changes its change time (on the file systems whose
+// times tell every change, the only ones where this is done).
 // The medium's own creations are entered in the kept listing, so a
 // directory of many files costs the same per service as one of few.
 //
@@ -47,7 +56,9 @@ class HostListing {
     uint64_t checked = 0;  // the call in which the stamp was last compared
     ino_t inode = 0;
     dev_t device = 0;
+    uint64_t mount = 0;  // the mount it is on, as its last stat told; 0 when unknown
     bool listed = false;
+    bool fine_times = false;  // its change times alone tell every change
     int watch = -1;        // of its host changes, -1 for none
     uint64_t drained = 0;  // the last drain of the host's changes before the reading
     std::unordered_map<std::string, std::vector<Candidate>> by_name;  // in host name order
@@ -75,6 +86,9 @@ class HostListing {
   // The host directory of a DOS directory, followed from the root; nullptr
   // when there is none.
   Directory* directory(const MediumPath& dir);
+  // True when a directory of the folder was found in this DOS call, so the
+  // folder is there.
+  bool found_in_this_call() const { return found_in_ == call_; }
   // The entry a DOS name stands for: the first host name of it that is a
   // file or a folder, else one that is refused; nullptr when none.
   const Candidate* candidate(const MediumPath& dir, const std::string& name);
@@ -106,6 +120,7 @@ class HostListing {
                    const Directory* parent, const struct stat* known);
   bool unchanged_by_events(const Directory& d, const std::filesystem::path& host,
                            const Directory* parent) const;
+  Directory* unchanged_below_root(const std::string& name);
   bool open_root(const struct stat& info);
   void list(Directory& d);
   void read_directory(Directory& d);
@@ -126,6 +141,7 @@ class HostListing {
   std::string failure_;
   unsigned reads_ = 0;
   uint64_t call_ = 1;
+  uint64_t found_in_ = 0;  // the call in which a directory was last found
   uint64_t drained_ = 0;                  // the call in which the host's changes were last read
   std::shared_ptr<HostChanges> changes_;  // from the first listing on
 };

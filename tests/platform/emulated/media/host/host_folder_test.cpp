@@ -7,6 +7,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -285,6 +287,74 @@ TEST_F(HostFolderTest, ADirectorySwappedForALinkLeadsNowhereOutside) {
   fs::rename(drive() / "KEPT", drive() / "QZ5");
   EXPECT_EQ(create("C:\\QZ5\\SECOND.TXT", "2"), 1);
   EXPECT_TRUE(fs::exists(drive() / "QZ5" / "SECOND.TXT"));
+}
+
+// A directory right below the root, known and listed, checked between calls
+// while another program changes what its DOS path leads to without
+// touching the directory itself: the next calls find what is there now.
+class FirstLevelTest : public HostFolderTest {
+ protected:
+  // C:\QZ5 under the host name given, holding OLD.TXT, used over enough
+  // calls to be kept, listed and checked from what is kept.
+  void keep(const char* host_name) {
+    fs::create_directories(drive() / host_name);
+    write_file(drive() / host_name / "OLD.TXT", "o");
+    for (int call = 0; call < 3; ++call) {
+      EXPECT_EQ(scan("C:\\QZ5\\*.*"), (std::vector<std::string>{"OLD.TXT"}));
+    }
+  }
+  // A folder outside holding NEW.TXT, under QZ5 when nested.
+  fs::path other(bool nested) {
+    const fs::path dir = nested ? outside() / "QZ5" : outside();
+    fs::create_directories(dir);
+    write_file(dir / "NEW.TXT", "n");
+    return outside();
+  }
+  // The change seen: the scan and a new file go to the new directory.
+  void expect_new(const fs::path& host_dir) {
+    EXPECT_EQ(scan("C:\\QZ5\\*.*"), (std::vector<std::string>{"NEW.TXT"}));
+    create("C:\\QZ5\\MINE.TXT", "m");
+    EXPECT_TRUE(fs::exists(host_dir / "MINE.TXT"));
+  }
+};
+
+TEST_F(FirstLevelTest, TheRootSwappedForOneHoldingTheSameDirectoryIsSeen) {
+  keep("QZ5");
+  const fs::path next = temp.path() / "next";
+  fs::create_directories(next);
+  fs::rename(drive() / "QZ5", next / "QZ5");
+  fs::rename(drive(), temp.path() / "first");
+  fs::rename(next, drive());
+  EXPECT_EQ(scan("C:\\QZ5\\*.*"), (std::vector<std::string>{"OLD.TXT"}));
+  create("C:\\QZ5\\MINE.TXT", "m");
+  EXPECT_TRUE(fs::exists(drive() / "QZ5" / "MINE.TXT"));
+}
+
+// The capitals spelling comes before any other: one added by another
+// program takes the DOS name over from the lower-case one kept.
+TEST_F(FirstLevelTest, ACapitalsSpellingAddedTakesTheNameOver) {
+  keep("qz5");
+  fs::create_directories(drive() / "QZ5");
+  write_file(drive() / "QZ5" / "NEW.TXT", "n");
+  expect_new(drive() / "QZ5");
+}
+
+// Mounts made in a mount namespace of the test's own, where it may make them.
+TEST_F(FirstLevelTest, AMountOverTheDirectoryOrTheRootIsSeen) {
+  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    GTEST_SKIP() << "no mounts here: " << std::strerror(errno);
+  }
+  for (const bool over_root : {false, true}) {
+    SCOPED_TRACE(over_root ? "over the root" : "over the directory");
+    fs::remove_all(drive());
+    fs::remove_all(outside());
+    keep("QZ5");
+    const fs::path target = over_root ? drive() : drive() / "QZ5";
+    ASSERT_EQ(mount(other(over_root).c_str(), target.c_str(), nullptr, MS_BIND, nullptr), 0)
+        << std::strerror(errno);
+    expect_new(over_root ? outside() / "QZ5" : outside());
+    ASSERT_EQ(umount2(target.c_str(), MNT_DETACH), 0);  // the drive may hold it open
+  }
 }
 
 // A name there in capitals is found by one look, with no listing read; any
