@@ -10,6 +10,9 @@
 # times an empty one.
 # Usage: bench/install-scaling.sh [BUILD-DIR] [ROUNDS] [COUNTS...]
 # (ROUNDS defaults to 5; the build's type is printed with the figures.)
+# With BEFORE=OTHER_BUILD_DIR in the environment, that build's qz5-install
+# runs too, in the same rounds, so that a change is measured against what
+# it replaced under the same load.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -19,7 +22,9 @@ counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(100 1000 4000)
 install=$build/tools/qz5-install/qz5-install
 pack=$build/tools/qz5-pack/qz5-pack
-for tool in "$install" "$pack"; do
+before=""
+[ -z "${BEFORE:-}" ] || before=$(cd "$BEFORE" && pwd)/tools/qz5-install/qz5-install
+for tool in "$install" "$pack" $before; do
   [ -x "$tool" ] || { echo "install-scaling.sh: $tool is not built" >&2; exit 1; }
 done
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
@@ -59,11 +64,11 @@ prepare_destination() {  # DIR full|empty
   [ "$2" = empty ] || cp -p "$work/others"/* "$1/QZ5/"
 }
 
-run_installer() {  # COUNT full|empty
+run_installer() {  # COUNT full|empty [INSTALLER]
   prepare_destination "$work/c" "$2"
   local status=0 start
   start=$(now)
-  "$install" --diskette "A=$work/disk$1,$work/empty" --drive "C=$work/c" \
+  "${3:-$install}" --diskette "A=$work/disk$1,$work/empty" --drive "C=$work/c" \
     --keys '<Enter><Enter>xx' >/dev/null 2>&1 || status=$?
   echo $(($(now) - start))
   [ $status -eq 255 ] || { echo "install-scaling.sh: qz5-install ended with $status" >&2; exit 1; }
@@ -87,26 +92,37 @@ run_copy() {  # COUNT full|empty
 make_files "$work/others" 4000 G
 mkdir -p "$work/empty"
 echo "build: ${build_type:-unknown}; best of $rounds rounds, spread = slowest / best"
-printf '%8s %6s %14s %7s %12s %7s %7s\n' files dest "install us/f" spread "cp -p us/f" spread ratio
+per_round() { awk -v t="$1" -v n="$2" 'BEGIN {printf "%.1f", t / n / 1e3}'; }
+printf '%8s %6s %14s %7s %12s %7s %7s' files dest "install us/f" spread "cp -p us/f" spread ratio
+[ -z "$before" ] || printf ' %13s %7s %7s' "before us/f" spread ratio
+echo
 declare -A per_file
 for count in "${counts[@]}"; do
   make_files "$work/plain$count" "$count" F
   cp -rp "$work/plain$count" "$work/disk$count"
   pack_half "$work/disk$count"
   for dest in empty full; do
-    installs=() copies=()
+    installs=() copies=() befores=()
     for _ in $(seq 1 "$rounds"); do
+      [ -z "$before" ] || befores+=($(run_installer "$count" "$dest" "$before"))
       installs+=($(run_installer "$count" "$dest"))
       copies+=($(run_copy "$count" "$dest"))
     done
     install_ns=$(printf '%s\n' "${installs[@]}" | best)
     copy_ns=$(printf '%s\n' "${copies[@]}" | best)
-    per_file[$count-$dest]=$(awk -v t="$install_ns" -v n="$count" 'BEGIN {printf "%.1f", t / n / 1e3}')
-    per_file[$count-$dest-cp]=$(awk -v t="$copy_ns" -v n="$count" 'BEGIN {printf "%.1f", t / n / 1e3}')
-    printf '%8s %6s %14s %7s %12s %7s %7s\n' "$count" "$dest" "${per_file[$count-$dest]}" \
+    per_file[$count-$dest]=$(per_round "$install_ns" "$count")
+    per_file[$count-$dest-cp]=$(per_round "$copy_ns" "$count")
+    printf '%8s %6s %14s %7s %12s %7s %7s' "$count" "$dest" "${per_file[$count-$dest]}" \
       "$(printf '%s\n' "${installs[@]}" | spread)" "${per_file[$count-$dest-cp]}" \
       "$(printf '%s\n' "${copies[@]}" | spread)" \
       "$(awk -v a="$install_ns" -v b="$copy_ns" 'BEGIN {printf "%.2f", a / b}')"
+    if [ -n "$before" ]; then
+      before_ns=$(printf '%s\n' "${befores[@]}" | best)
+      printf ' %13s %7s %7s' "$(per_round "$before_ns" "$count")" \
+        "$(printf '%s\n' "${befores[@]}" | spread)" \
+        "$(awk -v a="$before_ns" -v b="$copy_ns" 'BEGIN {printf "%.2f", a / b}')"
+    fi
+    echo
   done
 done
 
