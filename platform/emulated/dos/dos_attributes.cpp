@@ -24,7 +24,7 @@ std::pair<MediumPath, std::string> entry_of(const ResolvedPath& path) {
 uint16_t DosFiles::get_attributes(const char* name, uint16_t* attributes) {
   if (uint16_t fault = machine_.faults.take(Service::get_attributes)) return fault;
   ResolvedPath path;
-  if (uint16_t error = resolve(name, PathUse::file, &path)) return error;
+  if (uint16_t error = resolve(name, PathUse::file, Lookup::whole, &path)) return error;
   if (path.name.empty() && path.parts.empty()) return DOS_ERR_FILE_NOT_FOUND;  // the root
   if (!path.exists) return DOS_ERR_FILE_NOT_FOUND;
   const auto [dir, entry_name] = entry_of(path);
@@ -39,7 +39,7 @@ uint16_t DosFiles::get_attributes(const char* name, uint16_t* attributes) {
 uint16_t DosFiles::set_attributes(const char* name, uint16_t attributes) {
   if (uint16_t fault = machine_.faults.take(Service::set_attributes)) return fault;
   ResolvedPath path;
-  if (uint16_t error = resolve(name, PathUse::file, &path)) return error;
+  if (uint16_t error = resolve(name, PathUse::file, Lookup::whole, &path)) return error;
   if (path.name.empty() && path.parts.empty()) return DOS_ERR_FILE_NOT_FOUND;
   if (!path.exists) return DOS_ERR_FILE_NOT_FOUND;
   if ((attributes & DOS_ATTR_VOLUME) != 0) return DOS_ERR_ACCESS_DENIED;

@@ -8,7 +8,7 @@ namespace emu {
 uint16_t DosFiles::make_dir(const char* name) {
   if (uint16_t fault = machine_.faults.take(Service::make_dir)) return fault;
   ResolvedPath path;
-  if (uint16_t error = resolve(name, PathUse::directory, &path)) return error;
+  if (uint16_t error = resolve(name, PathUse::directory, Lookup::whole, &path)) return error;
   if (path.name.empty() || path.exists || path.escapes) return DOS_ERR_ACCESS_DENIED;
   if (write_protected(path.drive)) return DOS_ERR_WRITE_PROTECT;
   return medium_of(path.drive)->make_dir(path.parts, path.name);
@@ -17,7 +17,7 @@ uint16_t DosFiles::make_dir(const char* name) {
 uint16_t DosFiles::change_dir(const char* name) {
   if (uint16_t fault = machine_.faults.take(Service::change_dir)) return fault;
   ResolvedPath path;
-  if (resolve(name, PathUse::directory, &path) != 0) return DOS_ERR_PATH_NOT_FOUND;
+  if (resolve(name, PathUse::directory, Lookup::whole, &path) != 0) return DOS_ERR_PATH_NOT_FOUND;
   if (!path.exists || !path.is_directory) return DOS_ERR_PATH_NOT_FOUND;
   if (!path.name.empty()) path.parts.push_back(path.name);
   drive(path.drive)->directory = std::move(path.parts);

@@ -174,8 +174,12 @@ unsigned DosFiles::open_file_count() const {
   }));
 }
 
+// The services need no host path; those who ask for a resolution get it.
 uint16_t DosFiles::resolve(std::string_view dos_path, PathUse use, ResolvedPath* out) const {
-  return resolve(dos_path, use, Lookup::whole, out);
+  if (uint16_t error = resolve(dos_path, use, Lookup::whole, out)) return error;
+  const bool whole_name = !out->name.empty() && !dosname::has_wildcards(out->name);
+  out->host = medium_of(out->drive)->where(out->parts, whole_name ? out->name : "");
+  return 0;
 }
 
 uint16_t DosFiles::resolve(std::string_view dos_path, PathUse use, Lookup lookup,
@@ -232,16 +236,12 @@ uint16_t DosFiles::map_to_host(ResolvedPath* path, Lookup lookup) const {
   if (!medium->has_directory(path->parts) || !medium->present()) return DOS_ERR_PATH_NOT_FOUND;
   path->exists = true;
   path->is_directory = true;
-  if (path->name.empty() || dosname::has_wildcards(path->name)) {
-    path->host = medium->where(path->parts, "");
-    return 0;
-  }
+  if (path->name.empty() || dosname::has_wildcards(path->name)) return 0;
   if (lookup == Lookup::kind) {
     path->entry.kind = medium->kind_of(path->parts, path->name);
   } else {
     path->entry = medium->look_up(path->parts, path->name);
   }
-  path->host = medium->where(path->parts, path->name);
   path->escapes = path->entry.kind == EntryKind::refused;
   path->exists = path->entry.kind == EntryKind::file || path->entry.kind == EntryKind::directory;
   path->is_directory = path->entry.kind == EntryKind::directory;

@@ -26,6 +26,7 @@ struct ResolvedPath {
   std::vector<std::string> parts;  // DOS names from the drive's root, in capitals
   std::string name;                // the last part; empty when the path names a directory
   std::filesystem::path host;      // where the medium says it is, or a new one would go
+                                   // (by the public resolve only)
   bool exists = false;
   bool is_directory = false;
   bool escapes = false;  // a host link that leads off the medium: never followed

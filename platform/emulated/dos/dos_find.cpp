@@ -80,7 +80,7 @@ uint16_t DosFiles::find_first(const char* pattern, uint16_t attributes) {
     d->changed = false;
   }
   ResolvedPath path;
-  if (uint16_t error = resolve(pattern, PathUse::pattern, &path)) return error;
+  if (uint16_t error = resolve(pattern, PathUse::pattern, Lookup::whole, &path)) return error;
   if (path.name.empty()) return DOS_ERR_PATH_NOT_FOUND;
   if ((attributes & 0xFF) == DOS_ATTR_VOLUME) return DOS_ERR_NO_MORE_FILES;  // no labels kept
 

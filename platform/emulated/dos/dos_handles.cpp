@@ -79,7 +79,7 @@ uint16_t DosFiles::create(const char* name, uint16_t attributes, uint16_t* handl
   if (uint16_t fault = machine_.faults.take(Service::create)) return fault;
   if (free_handle() < 0) return DOS_ERR_TOO_MANY_OPEN;
   ResolvedPath path;
-  if (uint16_t error = resolve(name, PathUse::file, &path)) return error;
+  if (uint16_t error = resolve(name, PathUse::file, Lookup::whole, &path)) return error;
   if (path.name.empty()) return DOS_ERR_PATH_NOT_FOUND;
   if ((attributes & (DOS_ATTR_VOLUME | DOS_ATTR_DIRECTORY)) != 0) return DOS_ERR_ACCESS_DENIED;
   if (path.escapes || path.is_directory) return DOS_ERR_ACCESS_DENIED;

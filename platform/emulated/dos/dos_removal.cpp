@@ -36,10 +36,11 @@ bool DosFiles::in_use(const ResolvedPath& path, bool within) const {
 uint16_t DosFiles::remove_file(const char* name) {
   machine_.observers.file_activity();
   ResolvedPath path;
-  if (uint16_t error = resolve(name, PathUse::file, &path)) {
+  if (uint16_t error = resolve(name, PathUse::file, Lookup::whole, &path)) {
     // A wildcard names no file: DOS deletes one file by its name.
     ResolvedPath pattern;
-    if (error == DOS_ERR_PATH_NOT_FOUND && resolve(name, PathUse::pattern, &pattern) == 0 &&
+    if (error == DOS_ERR_PATH_NOT_FOUND &&
+        resolve(name, PathUse::pattern, Lookup::whole, &pattern) == 0 &&
         dosname::has_wildcards(pattern.name)) {
       return DOS_ERR_FILE_NOT_FOUND;
     }
@@ -59,8 +60,8 @@ uint16_t DosFiles::rename(const char* name, const char* new_name) {
   machine_.observers.file_activity();
   ResolvedPath from;
   ResolvedPath to;
-  if (uint16_t error = resolve(name, PathUse::file, &from)) return error;
-  if (uint16_t error = resolve(new_name, PathUse::file, &to)) return error;
+  if (uint16_t error = resolve(name, PathUse::file, Lookup::whole, &from)) return error;
+  if (uint16_t error = resolve(new_name, PathUse::file, Lookup::whole, &to)) return error;
   if (from.drive != to.drive) return kNotSameDevice;
   if (from.name.empty() || to.name.empty()) return DOS_ERR_PATH_NOT_FOUND;
   if (from.escapes) return DOS_ERR_ACCESS_DENIED;
@@ -75,7 +76,7 @@ uint16_t DosFiles::rename(const char* name, const char* new_name) {
 
 uint16_t DosFiles::remove_dir(const char* name) {
   ResolvedPath path;
-  if (resolve(name, PathUse::directory, &path) != 0) return DOS_ERR_PATH_NOT_FOUND;
+  if (resolve(name, PathUse::directory, Lookup::whole, &path) != 0) return DOS_ERR_PATH_NOT_FOUND;
   if (path.name.empty()) {
     // The root, or a path ending in a separator or "..": the directory
     // it leads to, by its parent and name.

@@ -12,7 +12,10 @@ namespace emu {
 
 HostFile::HostFile(int fd, std::filesystem::path path, std::shared_ptr<HostAttributes> attributes,
                    std::shared_ptr<const uint64_t> calls, const struct stat* opened)
-    : fd_(fd), path_(std::move(path)), attributes_(std::move(attributes)), calls_(std::move(calls)) {
+    : fd_(fd),
+      path_(std::move(path)),
+      attributes_(std::move(attributes)),
+      calls_(std::move(calls)) {
   if (opened != nullptr) {
     known_ = *opened;
     known_in_ = *calls_;

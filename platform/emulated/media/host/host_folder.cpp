@@ -98,31 +98,32 @@ const std::vector<std::string>* HostFolder::list(const MediumPath& dir) {
 }
 
 EntryInfo HostFolder::look_up(const MediumPath& dir, const std::string& name) {
-  fs::path path;
+  const fs::path* path = nullptr;
   if (name.empty()) {
     const HostListing::Directory* d = listing_.directory(dir);
     if (d == nullptr) return {};
-    path = d->host;
+    path = &d->host;
   } else {
     const HostListing::Candidate* c = listing_.candidate(dir, name);
     if (c == nullptr) return {};
     if (c->kind == EntryKind::refused) return {EntryKind::refused};
-    path = c->path;
+    path = &c->path;
   }
   struct stat info {};
-  if (listing_.stat_below(path, &info) != 0 || !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode))) {
+  if (listing_.stat_below(*path, &info) != 0 || !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode))) {
     return {};  // gone, or replaced since the listing was read
   }
   EntryInfo entry;
   entry.kind = S_ISDIR(info.st_mode) ? EntryKind::directory : EntryKind::file;
   entry.size = entry.kind == EntryKind::directory ? 0 : static_cast<uint64_t>(info.st_size);
   entry.modified = info.st_mtime;
-  entry.attributes = attributes_->shown(path, info);
+  entry.attributes = attributes_->shown(*path, info);
   return entry;
 }
 
 EntryKind HostFolder::kind_of(const MediumPath& dir, const std::string& name) {
-  if (name.empty()) return listing_.directory(dir) != nullptr ? EntryKind::directory : EntryKind::none;
+  if (name.empty())
+    return listing_.directory(dir) != nullptr ? EntryKind::directory : EntryKind::none;
   const HostListing::Candidate* c = listing_.candidate(dir, name);
   return c == nullptr ? EntryKind::none : c->kind;
 }

@@ -48,11 +48,16 @@ TEST_F(DosHandles, ReadOnlyFilesRefuseWritingEvenToRoot) {
     void (*lock)(const fs::path& host);
   };
   const Case cases[] = {
-      {"by DOS", [](const fs::path&) { ASSERT_EQ(dos_set_attributes("LOCKED.TXT", DOS_ATTR_READ_ONLY), 0); }},
+      {"by DOS",
+       [](const fs::path&) { ASSERT_EQ(dos_set_attributes("LOCKED.TXT", DOS_ATTR_READ_ONLY), 0); }},
       {"by the host's permissions",
-       [](const fs::path& host) { fs::permissions(host, fs::perms::owner_write, fs::perm_options::remove); }},
+       [](const fs::path& host) {
+         fs::permissions(host, fs::perms::owner_write, fs::perm_options::remove);
+       }},
       {"by the host's attribute",
-       [](const fs::path& host) { ASSERT_EQ(setxattr(host.c_str(), "user.DOSATTRIB", "0x21", 4, 0), 0); }},
+       [](const fs::path& host) {
+         ASSERT_EQ(setxattr(host.c_str(), "user.DOSATTRIB", "0x21", 4, 0), 0);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -15,9 +15,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <exception>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -220,7 +220,8 @@ TEST_F(HostFolderTest, ADeeperDirectorySwappedBetweenCallsIsSeen) {
     const char* dos_dir;  // holding OLD.TXT, then NEW.TXT after the swap
     fs::path swapped;     // the host directory swapped, below the drive
   };
-  for (const Case& c : {Case{"nested", "C:\\A\\B", "A/B"}, Case{"through a link", "C:\\L", "X/Y"}}) {
+  for (const Case& c :
+       {Case{"nested", "C:\\A\\B", "A/B"}, Case{"through a link", "C:\\L", "X/Y"}}) {
     SCOPED_TRACE(c.what);
     fs::remove_all(drive());
     fs::create_directories(drive() / c.swapped);
@@ -341,7 +342,8 @@ TEST_F(FirstLevelTest, ACapitalsSpellingAddedTakesTheNameOver) {
 
 // Mounts made in a mount namespace of the test's own, where it may make them.
 TEST_F(FirstLevelTest, AMountOverTheDirectoryOrTheRootIsSeen) {
-  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+  if (unshare(CLONE_NEWNS) != 0 ||
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
     GTEST_SKIP() << "no mounts here: " << std::strerror(errno);
   }
   for (const bool over_root : {false, true}) {
