@@ -182,7 +182,7 @@ uint16_t HostFolder::open(const MediumPath& dir, const std::string& name, OpenMo
   const HostListing::Candidate* c = listing_.candidate(dir, name);
   const bool exists = c != nullptr && c->kind == EntryKind::file;
   if (mode != OpenMode::create && !exists) return DOS_ERR_FILE_NOT_FOUND;
-  const fs::path path = exists ? c->path : d->host / name;
+  fs::path path = exists ? c->path : d->host / name;
   int fd = -1;
   struct stat info {};
   if (mode == OpenMode::create) {
@@ -199,7 +199,7 @@ uint16_t HostFolder::open(const MediumPath& dir, const std::string& name, OpenMo
       return DOS_ERR_ACCESS_DENIED;
     }
   }
-  *file = std::make_unique<HostFile>(fd, path, attributes_, calls_,
+  *file = std::make_unique<HostFile>(fd, std::move(path), attributes_, calls_,
                                      info.st_mode != 0 ? &info : nullptr);
   return 0;
 }

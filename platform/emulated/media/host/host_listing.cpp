@@ -140,7 +140,10 @@ HostListing::Directory* HostListing::fresh(const fs::path& host, const MediumPat
   d.checked = call_;
   d.mount = mount;
   const bool moved = d.host != host;
-  d.host = host;
+  if (moved) {
+    d.host = host;
+    d.below_root = dir.size() == 1 && host == root_ / dir.front();
+  }
   if (d.listed && (moved || (changes_ && changes_->changed_since(d.watch, d.drained)) ||
                    !same_stamp(d, info))) {
     take_stamp(d, info);  // taken first: a change while reading shows next time
@@ -266,7 +269,7 @@ HostListing::Directory* HostListing::unchanged_below_root(const std::string& nam
   auto it = directories_.find(MediumPath{name});
   if (it == directories_.end() || root_fd_ < 0) return nullptr;
   Directory& d = it->second;
-  if (!d.listed || !d.fine_times || d.mount == 0 || d.host != root_ / name) return nullptr;
+  if (!d.listed || !d.fine_times || d.mount == 0 || !d.below_root) return nullptr;
   if (d.checked == call_) return &d;
   struct stat info {};
   uint64_t mount = 0;

@@ -57,6 +57,7 @@ class HostListing {
     ino_t inode = 0;
     dev_t device = 0;
     uint64_t mount = 0;  // the mount it is on, as its last stat told; 0 when unknown
+    bool below_root = false;  // right below the root, under its DOS name and no link
     bool listed = false;
     bool fine_times = false;  // its change times alone tell every change
     int watch = -1;        // of its host changes, -1 for none
