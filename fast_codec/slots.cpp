@@ -1,5 +1,7 @@
 #include "slots.h"
 
+#include <cstring>
+
 namespace fastcodec {
 
 namespace {
@@ -11,6 +13,21 @@ constexpr uint16_t NOT_A_HEAD = 0xFFFF;
 uint16_t chain_of[LZW_TABLE_SIZE];
 uint16_t last_of[LZW_TABLE_SIZE];
 uint64_t taken[LZW_TABLE_SIZE / 64];
+
+// The table and the state of a start. Every stream starts from the table
+// lzw_table_init leaves, so a run of many streams copies the state (about
+// 50 KB, 1 us) instead of finding it by three walks of the table (7 to
+// 13 us). It is kept from the second start on: a process of one stream
+// touches none of it.
+struct KeptStart {
+  uint32_t starts = 0;
+  bool kept = false;
+  LzwEntry table[LZW_TABLE_SIZE];
+  uint16_t chain_of[LZW_TABLE_SIZE];
+  uint16_t last_of[LZW_TABLE_SIZE];
+  uint64_t taken[LZW_TABLE_SIZE / 64];
+};
+KeptStart last_start;
 
 uint16_t home_slot(uint16_t prefix, uint8_t suffix) {
   const uint16_t value = static_cast<uint16_t>(prefix + suffix) | 0x800u;
@@ -50,9 +67,8 @@ uint16_t first_free(uint16_t slot) {
   }
 }
 
-}  // namespace
-
-void slots_start() {
+// The state found from the table, by its walks.
+void find_start() {
   for (uint16_t slot = 0; slot < LZW_TABLE_SIZE; ++slot) chain_of[slot] = slot;
   for (uint64_t& word : taken) word = 0;
   for (uint16_t slot = 0; slot < LZW_TABLE_SIZE; ++slot) {
@@ -69,6 +85,25 @@ void slots_start() {
     }
     last_of[head] = slot;
   }
+}
+
+}  // namespace
+
+void slots_start() {
+  KeptStart& k = last_start;
+  if (k.kept && std::memcmp(k.table, lzw_table, sizeof lzw_table) == 0) {
+    std::memcpy(chain_of, k.chain_of, sizeof chain_of);
+    std::memcpy(last_of, k.last_of, sizeof last_of);
+    std::memcpy(taken, k.taken, sizeof taken);
+    return;
+  }
+  find_start();
+  if (++k.starts < 2) return;
+  std::memcpy(k.table, lzw_table, sizeof lzw_table);
+  std::memcpy(k.chain_of, chain_of, sizeof chain_of);
+  std::memcpy(k.last_of, last_of, sizeof last_of);
+  std::memcpy(k.taken, taken, sizeof taken);
+  k.kept = true;
 }
 
 uint16_t slots_insert(uint16_t prefix, uint8_t suffix) {
