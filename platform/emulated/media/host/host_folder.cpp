@@ -42,8 +42,7 @@ HostFolder::HostFolder(const fs::path& root, Use use)
     : origin_(root),
       use_(use),
       listing_(root),
-      attributes_(std::make_shared<HostAttributes>()),
-      calls_(std::make_shared<uint64_t>(1)) {}
+      attributes_(std::make_shared<HostAttributes>()) {}
 
 bool HostFolder::set_write_protected(bool protect) {
   write_protected_ = protect;
@@ -199,7 +198,7 @@ uint16_t HostFolder::open(const MediumPath& dir, const std::string& name, OpenMo
       return DOS_ERR_ACCESS_DENIED;
     }
   }
-  *file = std::make_unique<HostFile>(fd, std::move(path), attributes_, calls_,
+  *file = std::make_unique<HostFile>(fd, std::move(path), attributes_, listing_.calls(),
                                      info.st_mode != 0 ? &info : nullptr);
   return 0;
 }

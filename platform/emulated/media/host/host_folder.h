@@ -38,10 +38,7 @@ class HostFolder : public Medium {
   bool write_protected() const override { return write_protected_; }
   bool set_write_protected(bool protect) override;
   bool present() override;
-  void next_call() override {
-    ++*calls_;
-    listing_.next_call();
-  }
+  void next_call() override { listing_.next_call(); }
   // Takes the folder for the run and checks that it can be listed; throws
   // DiskImageError naming the folder and why not. A folder not there yet is
   // a drive with no medium in it, and fine.
@@ -90,7 +87,6 @@ class HostFolder : public Medium {
   FolderLock lock_;
   std::string in_use_;  // why a change was refused, for the run's end
   std::shared_ptr<HostAttributes> attributes_;  // shared with the open files
-  std::shared_ptr<uint64_t> calls_;              // DOS calls so far, for the open files
 };
 
 }  // namespace emu

@@ -98,7 +98,7 @@ bool HostListing::open_root(const struct stat& info) {
 bool HostListing::unchanged_by_events(const Directory& d, const fs::path& host,
                                       const Directory* parent) const {
   return changes_ && parent != nullptr && d.host == host && d.listed && d.watch >= 0 &&
-         parent->listed && parent->watch >= 0 && parent->read_in != call_ &&
+         parent->listed && parent->watch >= 0 && parent->read_in != call() &&
          !changes_->changed_since(d.watch, d.drained) &&
          !changes_->changed_since(parent->watch, parent->drained);
 }
@@ -108,15 +108,15 @@ bool HostListing::unchanged_by_events(const Directory& d, const fs::path& host,
 HostListing::Directory* HostListing::fresh(const fs::path& host, const MediumPath& dir,
                                            const Directory* parent, const struct stat* known) {
   auto it = directories_.find(dir);
-  if (it != directories_.end() && it->second.checked == call_ && it->second.host == host) {
+  if (it != directories_.end() && it->second.checked == call() && it->second.host == host) {
     return &it->second;
   }
-  if (changes_ && drained_ != call_) {
-    drained_ = call_;
+  if (changes_ && drained_ != call()) {
+    drained_ = call();
     changes_->drain();
   }
   if (it != directories_.end() && unchanged_by_events(it->second, host, parent)) {
-    it->second.checked = call_;
+    it->second.checked = call();
     return &it->second;
   }
   // The root is what the user named; below it, canonical paths hold no link.
@@ -137,7 +137,7 @@ HostListing::Directory* HostListing::fresh(const fs::path& host, const MediumPat
     return nullptr;
   }
   Directory& d = directories_[dir];
-  d.checked = call_;
+  d.checked = call();
   d.mount = mount;
   const bool moved = d.host != host;
   if (moved) {
@@ -211,7 +211,7 @@ void HostListing::unlisted(const Directory& d, int error) {
 
 void HostListing::read_directory(Directory& d) {
   ++reads_;
-  d.read_in = call_;
+  d.read_in = call();
   d.by_name.clear();
   d.shown_stale = true;
   const int fd = host::open_beneath(root_fd_, host::below(root_, d.host), O_RDONLY | O_DIRECTORY);
@@ -241,9 +241,9 @@ const HostListing::Candidate* HostListing::find(Directory& d, const std::string&
   constexpr unsigned probes_before_listing = 32;
   if (!d.listed && ++d.probes > probes_before_listing) list(d);
   if (!d.listed) {
-    if (d.probed_in != call_) {
+    if (d.probed_in != call()) {
       d.probed.clear();
-      d.probed_in = call_;
+      d.probed_in = call();
     }
     if (auto it = d.probed.find(name); it != d.probed.end()) return &it->second.candidate;
     struct stat info {};
@@ -270,14 +270,14 @@ HostListing::Directory* HostListing::unchanged_below_root(const std::string& nam
   if (it == directories_.end() || root_fd_ < 0) return nullptr;
   Directory& d = it->second;
   if (!d.listed || !d.fine_times || d.mount == 0 || !d.below_root) return nullptr;
-  if (d.checked == call_) return &d;
+  if (d.checked == call()) return &d;
   struct stat info {};
   uint64_t mount = 0;
   if (stat_on_mount(AT_FDCWD, d.host.c_str(), AT_SYMLINK_NOFOLLOW, &info, &mount) != 0 ||
       mount != d.mount || !S_ISDIR(info.st_mode) || !same_stamp(d, info)) {
     return nullptr;  // the whole walk tells what changed
   }
-  d.checked = call_;
+  d.checked = call();
   return &d;
 }
 
@@ -298,7 +298,7 @@ HostListing::Directory* HostListing::directory(const MediumPath& dir) {
     walked.push_back(part);
     d = fresh(c->path, walked, d, known);
   }
-  if (d != nullptr) found_in_ = call_;
+  if (d != nullptr) found_in_ = call();
   return d;
 }
 

@@ -83,13 +83,15 @@ class HostListing {
   HostListing& operator=(const HostListing&) = delete;
 
   // DOS starts another service: every kept stamp is compared again.
-  void next_call() { ++call_; }
+  void next_call() { ++*calls_; }
+  // The count of DOS calls, for open files that keep a stat for one call.
+  std::shared_ptr<const uint64_t> calls() const { return calls_; }
   // The host directory of a DOS directory, followed from the root; nullptr
   // when there is none.
   Directory* directory(const MediumPath& dir);
   // True when a directory of the folder was found in this DOS call, so the
   // folder is there.
-  bool found_in_this_call() const { return found_in_ == call_; }
+  bool found_in_this_call() const { return found_in_ == call(); }
   // The entry a DOS name stands for: the first host name of it that is a
   // file or a folder, else one that is refused; nullptr when none.
   const Candidate* candidate(const MediumPath& dir, const std::string& name);
@@ -141,7 +143,8 @@ class HostListing {
   std::map<MediumPath, Directory> directories_;
   std::string failure_;
   unsigned reads_ = 0;
-  uint64_t call_ = 1;
+  uint64_t call() const { return *calls_; }
+  std::shared_ptr<uint64_t> calls_ = std::make_shared<uint64_t>(1);  // the DOS call under way
   uint64_t found_in_ = 0;  // the call in which a directory was last found
   uint64_t drained_ = 0;                  // the call in which the host's changes were last read
   std::shared_ptr<HostChanges> changes_;  // from the first listing on
