@@ -152,7 +152,7 @@ std::vector<MemoryMedium::Unreadable> MemoryMedium::unreadable_parts(
   return node != nullptr && !node->is_directory ? node->unreadable : std::vector<Unreadable>{};
 }
 
-MemoryMedium::Node* MemoryMedium::directory(const MediumPath& dir) const {
+MemoryMedium::Node* MemoryMedium::directory(std::span<const std::string> dir) const {
   Node* node = root_.get();
   for (const std::string& part : dir) {
     auto it = node->children.find(part);
@@ -162,7 +162,8 @@ MemoryMedium::Node* MemoryMedium::directory(const MediumPath& dir) const {
   return node;
 }
 
-MemoryMedium::Node* MemoryMedium::entry(const MediumPath& dir, const std::string& name) const {
+MemoryMedium::Node* MemoryMedium::entry(std::span<const std::string> dir,
+                                        const std::string& name) const {
   Node* parent = directory(dir);
   if (parent == nullptr) return nullptr;
   auto it = parent->children.find(name);
@@ -170,14 +171,8 @@ MemoryMedium::Node* MemoryMedium::entry(const MediumPath& dir, const std::string
 }
 
 const MemoryMedium::Node* MemoryMedium::node_at(const MediumPath& path) const {
-  const Node* node = root_.get();
-  for (const std::string& part : path) {
-    if (!node->is_directory) return nullptr;
-    auto it = node->children.find(part);
-    if (it == node->children.end()) return nullptr;
-    node = it->second.get();
-  }
-  return node;
+  if (path.empty()) return root_.get();
+  return entry(std::span(path).first(path.size() - 1), path.back());
 }
 
 void MemoryMedium::Node::name_added(const std::string& name) {

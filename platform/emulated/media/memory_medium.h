@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
@@ -77,8 +78,8 @@ class MemoryMedium : public Medium {
   const Node* node_at(const MediumPath& path) const;
 
  private:
-  Node* directory(const MediumPath& dir) const;
-  Node* entry(const MediumPath& dir, const std::string& name) const;
+  Node* directory(std::span<const std::string> dir) const;
+  Node* entry(std::span<const std::string> dir, const std::string& name) const;
   std::shared_ptr<Node> add(Node& parent, const std::string& name, bool is_directory);
   static MediumPath split(std::string_view dos_path);
   uint16_t remove(const MediumPath& dir, const std::string& name, bool is_directory);
