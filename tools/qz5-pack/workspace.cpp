@@ -180,11 +180,6 @@ OutputFile::OutputFile(const fs::path& canonical_folder, CanonicalFolder)
   }
 }
 
-OutputFile::OutputFile(const fs::path& target, bool force)
-    : OutputFile(check_target(target, force), CanonicalFolder{}) {
-  target_ = fs::absolute(target);
-}
-
 OutputFile::OutputFile(const fs::path& target, const fs::path& checked_folder)
     : OutputFile(checked_folder, CanonicalFolder{}) {
   target_ = fs::absolute(target);

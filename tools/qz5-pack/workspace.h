@@ -81,7 +81,6 @@ class OutputFile {
  public:
   // In the folder, for a target named later.
   explicit OutputFile(const std::filesystem::path& directory);
-  OutputFile(const std::filesystem::path& target, bool force);
   // For a target check_target let through, in the folder it gave.
   OutputFile(const std::filesystem::path& target, const std::filesystem::path& checked_folder);
   ~OutputFile();
