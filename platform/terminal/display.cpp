@@ -129,10 +129,8 @@ void Display::draw_too_small() {
 }
 
 bool Display::same_frame(const emu::CursorState& cursor, const std::string& status) const {
-  const emu::CursorState& was = drawn_cursor_;
   return LINES == drawn_lines_ && COLS == drawn_columns_ && status == drawn_status_ &&
-         cursor.row == was.row && cursor.column == was.column && cursor.start == was.start &&
-         cursor.end == was.end && cursor.hidden == was.hidden;
+         cursor == drawn_cursor_;
 }
 
 void Display::draw(const emu::BiosVideo& video, const std::string& status) {

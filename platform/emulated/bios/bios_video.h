@@ -28,6 +28,7 @@ struct CursorState {
   uint8_t start;  // first scan line
   uint8_t end;    // last scan line
   bool hidden;    // start line 16 or more, or bit 5 of the start set
+  bool operator==(const CursorState&) const = default;
 };
 
 // One call of the video service, in the order made.
