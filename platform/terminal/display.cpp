@@ -84,8 +84,9 @@ uint32_t Display::take_changed_rows(const emu::BiosVideo& video) {
   return changed;
 }
 
-void Display::draw_cells(const emu::BiosVideo& video) {
+void Display::draw_cells(const emu::BiosVideo& video, uint32_t rows) {
   for (int row = first_row_; row < first_row_ + origin_.shown_rows; ++row) {
+    if ((rows >> row & 1) == 0) continue;
     for (int column = 0; column < kColumns; ++column) {
       const uint8_t attribute = video.attr_at(row, column);
       const CellStyle style =
@@ -133,31 +134,46 @@ bool Display::same_frame(const emu::CursorState& cursor, const std::string& stat
          cursor == drawn_cursor_;
 }
 
+void Display::draw_status(const std::string& status) {
+  if (!origin_.status_line) return;
+  attr_set(A_REVERSE, 0, nullptr);
+  mvaddnstr(origin_.row + kRows, origin_.column, status.c_str(), kColumns);
+  attr_set(A_NORMAL, 0, nullptr);
+  clrtoeol();  // what a longer status left behind
+}
+
 void Display::draw(const emu::BiosVideo& video, const std::string& status) {
   const uint32_t changed = take_changed_rows(video);
   const emu::CursorState cursor = video.cursor();
   if (changed == 0 && same_frame(cursor, status)) return;
+  const bool same_size = LINES == drawn_lines_ && COLS == drawn_columns_;
+  const bool same_status = status == drawn_status_;
   drawn_lines_ = LINES;
   drawn_columns_ = COLS;
   drawn_cursor_ = cursor;
   drawn_status_ = status;
   if (COLS < kColumns || LINES < kMinimumLines) {
     draw_too_small();
+    shown_whole_ = false;
     return;
   }
-  origin_ = screen_origin(LINES, COLS);
+  const ScreenOrigin origin = screen_origin(LINES, COLS);
   const int cursor_row = cursor.hidden || cursor.row >= kRows ? -1 : cursor.row;
   const uint32_t needed = changed | (cursor_row >= 0 ? uint32_t{1} << cursor_row : 0);
-  first_row_ = first_row_in_view(first_row_, origin_.shown_rows, needed, cursor_row);
-  erase();
-  draw_cells(video);
-  if (origin_.status_line) {
-    attr_set(A_REVERSE, 0, nullptr);
-    mvaddnstr(origin_.row + kRows, origin_.column, status.c_str(), kColumns);
-    attr_set(A_NORMAL, 0, nullptr);
-  }
+  const int first_row = first_row_in_view(first_row_, origin.shown_rows, needed, cursor_row);
+  // In the same place as the last draw only the rows that changed are
+  // drawn again: a program that keeps a clock on the screen changes one
+  // row a tick, and drawing all 25 each time was most of the terminal's
+  // work while it polled.
+  const bool in_place = shown_whole_ && same_size && first_row == first_row_;
+  origin_ = origin;
+  first_row_ = first_row;
+  if (!in_place) erase();
+  draw_cells(video, in_place ? changed : ~uint32_t{0});
+  if (!in_place || !same_status) draw_status(status);
   draw_cursor(video);
   refresh();
+  shown_whole_ = true;
 }
 
 }  // namespace frontend

@@ -36,7 +36,9 @@ class Display {
   std::vector<std::string> shown_rows(const emu::BiosVideo& video) const;
 
  private:
-  void draw_cells(const emu::BiosVideo& video);
+  // The cells of the rows in view whose bits are set in rows.
+  void draw_cells(const emu::BiosVideo& video, uint32_t rows);
+  void draw_status(const std::string& status);
   // The rows whose cells changed since the last call, one bit each.
   uint32_t take_changed_rows(const emu::BiosVideo& video);
   void draw_cell(int line, int column, uint8_t character, const CellStyle& style);
@@ -55,6 +57,7 @@ class Display {
   int first_row_ = 0;  // the first of the rows in view
   std::array<uint16_t, emu::BiosVideo::ROWS * emu::BiosVideo::COLS> drawn_{};
   bool drawn_once_ = false;
+  bool shown_whole_ = false;  // the last draw showed the screen, not a message
   int drawn_lines_ = 0, drawn_columns_ = 0;
   emu::CursorState drawn_cursor_{};
   std::string drawn_status_;
