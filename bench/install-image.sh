@@ -34,7 +34,9 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-now() { date +%s%N; }
+# The clock in nanoseconds (to the microsecond), read by bash itself into
+# now_ns: a process started to read it would fall inside the timed interval.
+now() { now_ns=$((10#${EPOCHREALTIME/[.,]/} * 1000)); }
 best() { sort -n | head -1; }
 spread() { sort -n | awk 'NR == 1 {b = $1} {w = $1} END {printf "%.2f", w / b}'; }
 ms() { awk -v t="$1" 'BEGIN {printf "%.1f", t / 1e6}'; }
@@ -69,10 +71,12 @@ run() {  # DISKETTES folder|image [PROGRAM]: prints the nanoseconds of one insta
     cp "$work/blank.img" "$work/hd.img"
     target=$work/hd.img
   fi
-  start=$(now)
+  now
+  start=$now_ns
   "$program" --diskette "A=$1" --drive "C=$target" --keys '<Enter><Enter>xx' >/dev/null 2>&1 ||
     status=$?
-  echo $(($(now) - start))
+  now
+  echo $((now_ns - start))
   [ $status -eq 255 ] ||  # no setup program
     { echo "install-image.sh: qz5-install ended with $status" >&2; exit 1; }
 }
@@ -80,10 +84,12 @@ run() {  # DISKETTES folder|image [PROGRAM]: prints the nanoseconds of one insta
 peer() {  # the folder install's files into a blank image: the nanoseconds
   local start
   cp "$work/blank.img" "$work/peer.img"
-  start=$(now)
+  now
+  start=$now_ns
   MTOOLSRC=/dev/null mcopy -s -m -i "$work/peer.img" "$work/c"/* ::/
   sync "$work/peer.img"
-  echo $(($(now) - start))
+  now
+  echo $((now_ns - start))
 }
 
 check_image() {  # COUNT: the image holds the files

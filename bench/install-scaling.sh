@@ -31,7 +31,9 @@ build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-now() { date +%s%N; }
+# The clock in nanoseconds (to the microsecond), read by bash itself into
+# now_ns: a process started to read it would fall inside the timed interval.
+now() { now_ns=$((10#${EPOCHREALTIME/[.,]/} * 1000)); }
 best() { sort -n | head -1; }
 spread() { sort -n | awk 'NR == 1 {b = $1} {w = $1} END {printf "%.2f", (b > 0) ? w / b : 0}'; }
 
@@ -67,10 +69,12 @@ prepare_destination() {  # DIR full|empty
 run_installer() {  # COUNT full|empty [INSTALLER]
   prepare_destination "$work/c" "$2"
   local status=0 start
-  start=$(now)
+  now
+  start=$now_ns
   "${3:-$install}" --diskette "A=$work/disk$1,$work/empty" --drive "C=$work/c" \
     --keys '<Enter><Enter>xx' >/dev/null 2>&1 || status=$?
-  echo $(($(now) - start))
+  now
+  echo $((now_ns - start))
   [ $status -eq 255 ] || { echo "install-scaling.sh: qz5-install ended with $status" >&2; exit 1; }
   local name
   for name in F0001.DAT F0002.DAT; do  # one packed, one plain: as made
@@ -84,9 +88,11 @@ run_installer() {  # COUNT full|empty [INSTALLER]
 run_copy() {  # COUNT full|empty
   prepare_destination "$work/c" "$2"
   local start
-  start=$(now)
+  now
+  start=$now_ns
   cp -p "$work/disk$1"/* "$work/c/QZ5/"
-  echo $(($(now) - start))
+  now
+  echo $((now_ns - start))
 }
 
 make_files "$work/others" 4000 G

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "media/host/host_entries.h"
 #include "platform/pc.h"
@@ -19,6 +21,7 @@ HostFile::HostFile(int fd, std::filesystem::path path, std::shared_ptr<HostAttri
   if (opened != nullptr) {
     known_ = *opened;
     known_in_ = *calls_;
+    known_end_ = static_cast<uint64_t>(opened->st_size);
   }
 }
 
@@ -30,21 +33,19 @@ int HostFile::stat(struct stat* info) {
   if (known_in_ != *calls_) {
     if (fstat(fd_, &known_) != 0) return -1;
     known_in_ = *calls_;
+    known_end_ = static_cast<uint64_t>(known_.st_size);
   }
   *info = known_;
   return 0;
 }
 
 uint16_t HostFile::read(uint32_t position, uint8_t* bytes, uint32_t count, uint32_t* done) {
-  uint32_t got = 0;
-  while (got < count) {
-    const ssize_t n = pread(fd_, bytes + got, count - got, off_t{position} + got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && got == 0) return host::dos_error(errno);
-    if (n <= 0) break;  // the end, or an error after some bytes, which count
-    got += static_cast<uint32_t>(n);
-  }
-  *done = got;
+  const auto read_at = [this](uint8_t* to, uint32_t length, uint64_t at) {
+    return pread(fd_, to, length, static_cast<off_t>(at));
+  };
+  const int64_t got = host::read_fully(read_at, position, bytes, count, known_end_);
+  if (got < 0) return host::dos_error(errno);
+  *done = static_cast<uint32_t>(got);
   return 0;
 }
 
@@ -61,18 +62,28 @@ uint16_t HostFile::write(uint32_t position, const uint8_t* bytes, uint32_t count
     }
     put += static_cast<uint32_t>(n);
   }
+  extended_to(uint64_t{position} + put);
   *done = put;
   return 0;
 }
 
+// Grown by its own write, as far as the file's end is known.
+void HostFile::extended_to(uint64_t end) {
+  if (known_end_ != UINT64_MAX) known_end_ = std::max(known_end_, end);
+}
+
 uint64_t HostFile::size() const {
   struct stat info {};
-  return fstat(fd_, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+  if (fstat(fd_, &info) != 0) return 0;
+  known_end_ = static_cast<uint64_t>(info.st_size);
+  return known_end_;
 }
 
 uint16_t HostFile::resize(uint32_t size) {
   changed();
-  return ftruncate(fd_, size) == 0 ? 0 : host::dos_error(errno);
+  if (ftruncate(fd_, size) != 0) return host::dos_error(errno);
+  known_end_ = size;
+  return 0;
 }
 
 void HostFile::set_modified(std::time_t when) {

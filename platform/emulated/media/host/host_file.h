@@ -8,7 +8,9 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -17,6 +19,32 @@
 #include "media/medium.h"
 
 namespace emu {
+
+namespace host {
+
+// Reads up to count bytes at position through read_at, which reads as
+// pread(2) does. A read that comes back short is asked on, as some file
+// systems read in parts, until one gives nothing; but one that stopped
+// right at known_end, where the file was last known to end, is at its end
+// and asking again would only say so. (Past it, the file has grown since:
+// asked on.) Bytes read before an error count; an error before any gives
+// -1 and errno.
+template <typename ReadAt>
+int64_t read_fully(ReadAt&& read_at, uint64_t position, uint8_t* bytes, uint32_t count,
+                   uint64_t known_end) {
+  uint32_t got = 0;
+  while (got < count) {
+    const ssize_t n = read_at(bytes + got, count - got, position + got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && got == 0) return -1;
+    if (n <= 0) break;
+    got += static_cast<uint32_t>(n);
+    if (position + got == known_end) break;
+  }
+  return got;
+}
+
+}  // namespace host
 
 class HostFile : public MediumFile {
  public:
@@ -43,6 +71,7 @@ class HostFile : public MediumFile {
   // The file's stat, as taken in this DOS call or asked now.
   int stat(struct stat* info);
   void changed() { known_in_ = 0; }
+  void extended_to(uint64_t end);
 
   int fd_;
   std::filesystem::path path_;
@@ -50,6 +79,11 @@ class HostFile : public MediumFile {
   std::shared_ptr<const uint64_t> calls_;
   struct stat known_ {};
   uint64_t known_in_ = 0;  // the call known_ was taken in; 0 for none
+  // Where the file ends as last told: by a stat of it, or by its own
+  // writes and cuts since; unknown (UINT64_MAX) until then. A file another
+  // program has grown since reads at worst as at its old end, as a DOS
+  // directory entry's size would tell it.
+  mutable uint64_t known_end_ = UINT64_MAX;
 };
 
 }  // namespace emu

@@ -63,6 +63,42 @@ TEST_F(DosAttributes, HostFilesAndNewFilesStartAsDosWouldHaveThem) {
   EXPECT_EQ(dos_set_attributes("PLAIN.TXT", DOS_ATTR_DIRECTORY), DOS_ERR_ACCESS_DENIED);
 }
 
+// What another program stores in a file's attribute between two calls is
+// what the next call goes by: a name asked shows it, and the close of a
+// written file adds the archive mark to it rather than to what was there.
+TEST_F(DosAttributes, AnotherProgramsChangeBetweenCallsIsWhatTheNextCallSees) {
+  struct Case {
+    const char* what;
+    const char* theirs;  // stored by another program after the write
+    uint16_t shown;      // then by 43h/00h
+    const char* closed;  // stored once the handle is closed
+  };
+  const Case cases[] = {{"archive cleared", "0x00", 0, "0x20"},
+                        {"hidden, archive cleared", "0x02", DOS_ATTR_HIDDEN, "0x22"},
+                        {"system and archive", "0x24", DOS_ATTR_SYSTEM | DOS_ATTR_ARCHIVE, "0x24"},
+                        {"removed", nullptr, 0, "0x20"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path host = disk() / "MARKED.TXT";
+    const uint16_t handle = create("MARKED.TXT");
+    EXPECT_EQ(write_text(handle, "data"), 4);
+    uint16_t attributes = 0;
+    ASSERT_EQ(dos_get_attributes("MARKED.TXT", &attributes), 0);
+    EXPECT_EQ(attributes, DOS_ATTR_ARCHIVE);
+    if (c.theirs != nullptr) {
+      ASSERT_EQ(setxattr(host.c_str(), "user.DOSATTRIB", c.theirs, 4, 0), 0);
+    } else {
+      ASSERT_EQ(removexattr(host.c_str(), "user.DOSATTRIB"), 0);
+    }
+    ASSERT_EQ(dos_get_attributes("MARKED.TXT", &attributes), 0);
+    EXPECT_EQ(attributes, c.shown);
+    EXPECT_EQ(write_text(handle, "more"), 4);
+    ASSERT_EQ(dos_close(handle), 0);
+    EXPECT_EQ(stored(host), c.closed);
+    fs::remove(host);
+  }
+}
+
 TEST_F(DosAttributes, FileTimeIsSetInLocalTimeAndSurvivesLaterWrites) {
   const uint16_t handle = create("STAMP.TXT");
   // 15 June 1989, 14:30:46

@@ -101,6 +101,43 @@ TEST_F(DosHandles, CreateEmptiesAndSeekGivesThirtyTwoBitPositions) {
   EXPECT_EQ(dos_seek(handle, 3, 0, &position), DOS_ERR_FUNCTION);
 }
 
+// Another program grows or cuts a file between two calls on a handle that
+// has read it to its end, or has written it: seeks and reads tell the file
+// as it is now, not as it was.
+TEST_F(DosHandles, AFileResizedByAnotherProgramBetweenCallsReadsAsItIsNow) {
+  struct Case {
+    const char* what;
+    uint8_t access;
+    const char* now;  // what another program leaves in the file
+  };
+  const Case cases[] = {{"grown under a reader", DOS_ACCESS_READ, "0123456789grown"},
+                        {"cut under a reader", DOS_ACCESS_READ, "0123"},
+                        {"grown under a writer", DOS_ACCESS_READ_WRITE, "0123456789grown"},
+                        {"cut under a writer", DOS_ACCESS_READ_WRITE, "01"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(disk() / "SIZE.TXT", "01234567");
+    const uint16_t handle = open("SIZE.TXT", c.access);
+    uint32_t position = 0;
+    if (c.access == DOS_ACCESS_READ) {
+      EXPECT_EQ(read_text(handle, 100), "01234567");
+    } else {
+      ASSERT_EQ(dos_seek(handle, DOS_SEEK_END, 0, &position), 0);
+      EXPECT_EQ(write_text(handle, "89"), 2);
+    }
+    ASSERT_EQ(dos_seek(handle, DOS_SEEK_CURRENT, 0, &position), 0);
+    write_file(disk() / "SIZE.TXT", c.now);
+    const std::string now = c.now;
+    EXPECT_EQ(read_text(handle, 100), now.size() > position ? now.substr(position) : "");
+    ASSERT_EQ(dos_seek(handle, DOS_SEEK_END, 0, &position), 0);
+    EXPECT_EQ(position, now.size());
+    ASSERT_EQ(dos_seek(handle, DOS_SEEK_START, 1, &position), 0);
+    EXPECT_EQ(read_text(handle, 100), now.substr(1));
+    EXPECT_EQ(read_text(handle, 100), "");
+    EXPECT_EQ(dos_close(handle), 0);
+  }
+}
+
 TEST_F(DosHandles, WritingNothingCutsTheFileAtThePointer) {
   write_file(disk() / "CUT.TXT", "0123456789");
   const uint16_t handle = open("CUT.TXT", DOS_ACCESS_READ_WRITE);
