@@ -82,6 +82,18 @@ int open_beneath(int root, const fs::path& relative, int flags, unsigned mode, W
 }
 
 fs::path below(const fs::path& root, const fs::path& path) {
+  // Most paths are the root's text, a separator and the rest, with no
+  // empty component: that rest as it stands. Anything else goes by
+  // components.
+  const std::string& top = root.native();
+  const std::string& text = path.native();
+  if (text == top) return {};
+  const size_t from = top.size() + 1;
+  if (!top.empty() && top.back() != '/' && text.size() > from && text[top.size()] == '/' &&
+      text.compare(0, top.size(), top) == 0 && text.find("//", top.size()) == std::string::npos &&
+      text.back() != '/') {
+    return fs::path(text.substr(from));
+  }
   auto r = root.begin();
   auto p = path.begin();
   for (; r != root.end() && p != path.end() && *r == *p; ++r, ++p) {

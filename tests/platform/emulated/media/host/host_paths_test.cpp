@@ -69,6 +69,11 @@ TEST(HostPaths, BelowGivesThePartUnderTheRoot) {
   EXPECT_EQ(emu::host::below("/a/b", "/a/b"), fs::path());
   EXPECT_TRUE(emu::host::below("/a/b", "/a/bc/D.TXT").is_absolute());  // never opened
   EXPECT_TRUE(emu::host::below("/a/b", "/x").is_absolute());
+  // Spellings off the plain one, as the components tell them.
+  EXPECT_EQ(emu::host::below("/a/b", "/a/b//C/D.TXT"), fs::path("C/D.TXT"));
+  EXPECT_EQ(emu::host::below("/a/b", "/a/b/C//D.TXT"), fs::path("C/D.TXT"));
+  EXPECT_EQ(emu::host::below("/", "/C/D.TXT"), fs::path("C/D.TXT"));
+  EXPECT_TRUE(emu::host::below("/a/b", "/a/b.d/C").is_absolute());
 }
 
 }  // namespace
