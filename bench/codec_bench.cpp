@@ -34,8 +34,9 @@ Bytes text(size_t size) {
 
 class Disk {
  public:
-  explicit Disk(bool fast = true) {
-    if (fast) fast_codec_.emplace();
+  // threads: how many parse a packed stream's lanes (0: as a program does).
+  explicit Disk(bool fast = true, unsigned threads = 0) {
+    if (fast) fast_codec_.emplace(threads);
     emu::MachineConfig config;
     config.drives = {{'C', {temp_.path()}}};
     machine_ = std::make_unique<emu::Machine>(config);
@@ -79,7 +80,8 @@ void BM_LzwPack(benchmark::State& state) {
   pack_case(state, lzw_pack);
 }
 // Any file, named by QZ5_BENCH_FILE (one of bench/compare.sh's corpora, say):
-// a pack in the running process, without a process's start and end.
+// a pack in the running process, without a process's start and end, its
+// lanes parsed by the argument's number of threads.
 void BM_LzwPackFile(benchmark::State& state) {
   const char* const name = std::getenv("QZ5_BENCH_FILE");
   if (name == nullptr) {
@@ -87,7 +89,7 @@ void BM_LzwPackFile(benchmark::State& state) {
     return;
   }
   const Bytes bytes = qz5test::read_file(name);
-  Disk disk;
+  Disk disk(true, static_cast<unsigned>(state.range(0)));
   disk.put("IN.BIN", bytes);
   for (auto _ : state) disk.run(lzw_pack, "C:\\IN.BIN", "C:\\OUT.BIN");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
@@ -123,7 +125,7 @@ void BM_ChannelGetPut(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_LzwPack)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LzwPackFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzwPackFile)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzwExpand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzwPackPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzwExpandPlain)->Unit(benchmark::kMillisecond);

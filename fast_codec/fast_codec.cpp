@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "lane_workers.h"
 #include "work.h"
 
 namespace fastcodec {
@@ -11,7 +12,7 @@ namespace {
 FastCodec* active = nullptr;
 
 void pack_loop(FileChannel* input, FileChannel* output) {
-  pack_stream(active->pack_work(), input, output);
+  pack_stream(active->pack_work(), active->lane_workers(), input, output);
 }
 
 void expand_loop(FileChannel* input, FileChannel* output) {
@@ -20,7 +21,7 @@ void expand_loop(FileChannel* input, FileChannel* output) {
 
 }  // namespace
 
-FastCodec::FastCodec() {
+FastCodec::FastCodec(unsigned threads) : workers_(std::make_unique<LaneWorkers>(threads)) {
   assert(active == nullptr);
   active = this;
   lzw_stream_loops = LzwStreamLoops{expand_loop, pack_loop};

@@ -9,6 +9,7 @@ namespace fastcodec {
 
 struct PackWork;
 struct ExpandWork;
+class LaneWorkers;
 
 // Puts the fast loops in place for its lifetime (codec/lzw.h's
 // lzw_stream_loops) and owns all the memory they use, each loop's from its
@@ -16,15 +17,19 @@ struct ExpandWork;
 // one at a time.
 class FastCodec {
  public:
-  FastCodec();
+  // threads: how many parse a packed stream's lanes (0: two when the
+  // process may run on two processors or more, else one).
+  explicit FastCodec(unsigned threads = 0);
   ~FastCodec();
   FastCodec(const FastCodec&) = delete;
   FastCodec& operator=(const FastCodec&) = delete;
 
   PackWork& pack_work();
+  LaneWorkers& lane_workers() { return *workers_; }
   ExpandWork& expand_work();
 
  private:
+  std::unique_ptr<LaneWorkers> workers_;
   std::unique_ptr<PackWork> pack_;
   std::unique_ptr<ExpandWork> expand_;
 };

@@ -14,6 +14,7 @@
 #include <bit>
 #include <cstring>
 
+#include "lane_workers.h"
 #include "slots.h"
 #include "work.h"
 
@@ -21,14 +22,12 @@ namespace fastcodec {
 
 namespace {
 
-constexpr uint16_t GROUP = 8;           // lanes parsed in one loop
 constexpr uint16_t SHORTEST_LANE = 32;  // shorter ones go as one lane
 // After a round whose lanes did not join, the parse along chains goes on a
 // block at a time until a block's strings are short (under 64 bytes each on
 // the average); then the lanes are tried again.
 constexpr uint32_t CHAIN_BLOCK = 4096;
 constexpr uint32_t SHORT_BLOCK_CODES = CHAIN_BLOCK / 64;
-static_assert(LANES % GROUP == 0, "the lanes go a group at a time");
 static_assert(std::endian::native == std::endian::little, "codes are stored byte-swapped");
 
 // At most CHUNK codes as the code writer would put them (the low 12 bits of
@@ -169,7 +168,7 @@ inline bool step(const uint16_t* words, Lane& lane, uint8_t byte) {
 // branch: each lane's string is stored as a code whether or not the byte
 // ends it, and counted only when it does. The strings and counts stay in
 // registers.
-inline void parse_group(const uint16_t* words, const uint8_t (*bytes)[LANE], Lane* lanes,
+inline void parse_lanes(const uint16_t* words, const uint8_t (*bytes)[LANE], Lane* lanes,
                         uint16_t length) {
   size_t current[GROUP], count[GROUP];
   for (uint16_t k = 0; k < GROUP; ++k) {
@@ -211,8 +210,8 @@ int32_t join(const uint16_t* words, Lane& lane, const Lane& next, const uint8_t*
 // One round of LANES lanes of length bytes (at most LANE) from at. Gives
 // where the parse stopped, the round's end unless a lane could not be
 // joined to the next, and leaves the string in progress there in current.
-const uint8_t* round(PackWork& work, FileChannel* output, const uint8_t* at, uint16_t length,
-                     uint16_t& current) {
+const uint8_t* round(PackWork& work, LaneWorkers& workers, FileChannel* output, const uint8_t* at,
+                     uint16_t length, uint16_t& current) {
   const uint16_t* const words = work.words;
   Lane* const lanes = work.lanes;
   for (uint16_t j = 0; j < LANES; ++j) std::memcpy(work.bytes[j], at + j * length, length);
@@ -223,13 +222,14 @@ const uint8_t* round(PackWork& work, FileChannel* output, const uint8_t* at, uin
     lanes[j].current = words[work.bytes[j][0]];  // row 0: the byte's own code, marked
     lanes[j].count = 0;
   }
-  for (uint16_t g = 0; g < LANES; g = static_cast<uint16_t>(g + GROUP))
-    parse_group(words, work.bytes + g, lanes + g, length);
+  workers.begin(Round{words, work.bytes, lanes, length});
   uint32_t keep = 0;  // the first code of this lane to go out
   for (uint16_t j = 0; j + 1 < LANES; ++j) {
+    workers.ready(static_cast<uint16_t>((j + 1) / GROUP));
     const int32_t next = join(words, lanes[j], lanes[j + 1], work.bytes[j + 1], length);
     put_codes(output, lanes[j].codes + keep, lanes[j].count - keep);
     if (next < 0) {
+      workers.abandon();
       current = static_cast<uint16_t>(lanes[j].current & CODE_MASK);
       return at + (j + 2) * length;
     }
@@ -337,8 +337,8 @@ const uint8_t* pack_along_chains(PackWork& work, FileChannel* output, const uint
 // lanes long enough, each round whose lanes did not join followed by a
 // parse along chains for as long as the strings stay long; then the rest
 // along chains.
-void pack_full(PackWork& work, FileChannel* output, const uint8_t* at, const uint8_t* end,
-               uint16_t& current) {
+void pack_full(PackWork& work, LaneWorkers& workers, FileChannel* output, const uint8_t* at,
+               const uint8_t* end, uint16_t& current) {
   if (!work.chains_ready) build_chains(work);
   if (work.along_chains) at = pack_along_chains(work, output, at, end, current, true);
   for (;;) {
@@ -346,7 +346,7 @@ void pack_full(PackWork& work, FileChannel* output, const uint8_t* at, const uin
     if (length < SHORTEST_LANE) break;
     const uint16_t lane = length < LANE ? length : LANE;
     const uint8_t* const whole = at + LANES * lane;
-    at = round(work, output, at, lane, current);
+    at = round(work, workers, output, at, lane, current);
     if (at != whole) at = pack_along_chains(work, output, at, end, current, true);
   }
   pack_along_chains(work, output, at, end, current, false);
@@ -354,8 +354,13 @@ void pack_full(PackWork& work, FileChannel* output, const uint8_t* at, const uin
 
 }  // namespace
 
+void parse_group(const Round& round, uint16_t group) {
+  const uint32_t first = uint32_t(group) * GROUP;
+  parse_lanes(round.words, round.bytes + first, round.lanes + first, round.length);
+}
+
 // lzw_pack's loop, after its start: a buffer-full of the input at a time.
-void pack_stream(PackWork& work, FileChannel* input, FileChannel* output) {
+void pack_stream(PackWork& work, LaneWorkers& workers, FileChannel* input, FileChannel* output) {
   start_rows(work);
   slots_start();
   const int16_t first = channel_get(input);
@@ -366,7 +371,7 @@ void pack_stream(PackWork& work, FileChannel* input, FileChannel* output) {
       const uint8_t* at = near(input->buffer_segment, input->position);
       const uint8_t* const end = at + (input->limit - input->position);
       if (lzw_compression.budget != 0) at = pack_growing(work, output, at, end, current);
-      if (at != end) pack_full(work, output, at, end, current);
+      if (at != end) pack_full(work, workers, output, at, end, current);
       input->position = input->limit;
     } while (channel_fill(input) == 0);
     lzw_compression.current = current;

@@ -43,16 +43,33 @@ inline uint16_t row_find(const uint16_t* words, uint32_t code, uint32_t byte) {
 }
 
 // Once the table is full, a round of the input is cut into LANES lanes of
-// at most LANE bytes, parsed side by side (pack.cpp).
-constexpr uint16_t LANES = 16;
+// at most LANE bytes, parsed side by side GROUP at a time (pack.cpp): one
+// round is a whole 32 KB buffer-full, its groups shared among threads.
+constexpr uint16_t LANES = 32;
 constexpr uint16_t LANE = 1024;
+constexpr uint16_t GROUP = 8;
+constexpr uint16_t GROUPS = LANES / GROUP;
 constexpr uint16_t CHUNK = 512;  // codes gathered before they go out
+static_assert(LANES % GROUP == 0, "the lanes go a group at a time");
 
 struct Lane {
   uint32_t current;  // the string in progress, perhaps marked
   uint32_t count;
   uint16_t codes[2 * LANE];  // the codes it ended, each perhaps marked
 };
+
+// A round's lanes, each started at its first byte, to be parsed to length.
+// While a round is parsed the rows are only read, and each group writes
+// only its own lanes.
+struct Round {
+  const uint16_t* words;
+  const uint8_t (*bytes)[LANE];
+  Lane* lanes;
+  uint16_t length;
+};
+
+// Parses the lanes of one group of the round.
+void parse_group(const Round& round, uint16_t group);
 
 // With the table full, long strings are followed along chains: a run of
 // codes each of which only one string extends (runs of one byte, or of a
@@ -105,7 +122,8 @@ struct ExpandWork {
   uint32_t end;  // bytes of the cache in use or kept as room
 };
 
-void pack_stream(PackWork& work, FileChannel* input, FileChannel* output);
+class LaneWorkers;
+void pack_stream(PackWork& work, LaneWorkers& workers, FileChannel* input, FileChannel* output);
 void expand_stream(ExpandWork& work, FileChannel* input, FileChannel* output);
 
 }  // namespace fastcodec

@@ -2,10 +2,13 @@
 // packing gives the plain loop's stream, and expanding a stream, good or
 // damaged, gives the plain loop's bytes, report, stack and table.
 #include "fast_codec/fast_codec.h"
+#include "fast_codec/lane_workers.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,27 @@ Bytes run_between_words() {
   bytes.insert(bytes.end(), before.begin(), before.end());
   bytes.insert(bytes.end(), 200'000, 'z');
   bytes.insert(bytes.end(), after.begin(), after.end());
+  return bytes;
+}
+
+// Something like a program's file: records whose fields change little
+// from one to the next, short stretches of noise, and runs of zeros.
+Bytes binary_like(size_t size, uint32_t seed) {
+  std::mt19937 generator(seed);
+  Bytes bytes;
+  for (uint32_t record = 0; bytes.size() < size; ++record) {
+    const uint32_t kind = generator() % 16;
+    if (kind == 0) {
+      bytes.insert(bytes.end(), 500 + generator() % 4000, 0);
+    } else if (kind == 1) {
+      for (int k = 0; k < 300; ++k) bytes.push_back(static_cast<uint8_t>(generator()));
+    } else {
+      const uint32_t fields[] = {record, 0x400000 + record * 8, 0x48 | static_cast<uint32_t>(generator() % 4) << 8, 0xE8};
+      for (const uint32_t field : fields)
+        for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<uint8_t>(field >> (8 * k)));
+    }
+  }
+  bytes.resize(size);
   return bytes;
 }
 
@@ -96,10 +120,13 @@ class FastCodecTest : public CodecTest {
  protected:
   // Runs op from the bytes to C:\OUT.BIN, plain or fast, on a drive with
   // free_space bytes left when one is given.
+  // threads: how many parse the lanes (0: as a program does); helpers, when
+  // given, gets how many helper threads the pack had started.
   Outcome run_op(CodecOp op, const Bytes& input, uint16_t buffer_size, bool fast,
-                 std::optional<uint64_t> free_space = std::nullopt) {
+                 std::optional<uint64_t> free_space = std::nullopt, unsigned threads = 0,
+                 size_t* helpers = nullptr) {
     std::optional<fastcodec::FastCodec> fast_codec;
-    if (fast) fast_codec.emplace();
+    if (fast) fast_codec.emplace(threads);
     std::filesystem::remove(temp / "OUT.BIN");  // its room would come free
     machine->faults.clear();
     if (free_space) machine->faults.limit_free_space('C', *free_space);
@@ -111,6 +138,7 @@ class FastCodecTest : public CodecTest {
     outcome.stack_count = lzw_expansion.stack_count;
     for (const LzwEntry& entry : lzw_table) outcome.prefixes.push_back(entry.prefix);
     outcome.bytes = close_all();
+    if (helpers != nullptr) *helpers = fast ? fast_codec->lane_workers().helpers() : 0;
     return outcome;
   }
 };
@@ -126,6 +154,62 @@ TEST_F(FastCodecTest, PacksAndExpandsAsThePlainLoops) {
       EXPECT_EQ(expanded.bytes, input.bytes) << where;
       EXPECT_EQ(run_op(lzw_expand, packed.bytes, buffer_size, true), expanded) << where;
     }
+  }
+}
+
+// Once the table is full each buffer-full's lanes are shared among the
+// threads; many such rounds, with lanes that join and lanes that do not,
+// give the plain loop's stream whatever their number.
+TEST_F(FastCodecTest, PacksAsThePlainLoopWithAnyNumberOfLaneThreads) {
+  Bytes run_then_words(3'000'000, 'z');
+  const Bytes after = words(1'000'000, 11);
+  run_then_words.insert(run_then_words.end(), after.begin(), after.end());
+  const std::vector<Input> many_rounds = {{"words", words(2'000'000, 9)},
+                                          {"binary-like", binary_like(2'000'000, 10)},
+                                          {"a run between words", run_between_words()},
+                                          {"a long run, then words", run_then_words}};
+  for (const Input& input : many_rounds) {
+    // The installer's buffers, and qz5-pack's: a buffer-full is a round of
+    // whole lanes.
+    for (const uint16_t buffer_size : {uint16_t(32760), uint16_t(32768)}) {
+      const Outcome packed = run_op(lzw_pack, input.bytes, buffer_size, false);
+      for (const unsigned threads : {1u, 2u, 4u}) {
+        const std::string where = input.name + ", buffers of " + std::to_string(buffer_size) +
+                                  ", " + std::to_string(threads) + " threads";
+        size_t helpers = 0;
+        EXPECT_EQ(run_op(lzw_pack, input.bytes, buffer_size, true, std::nullopt, threads, &helpers),
+                  packed)
+            << where;
+        EXPECT_EQ(helpers, threads - 1) << where;
+      }
+    }
+  }
+}
+
+// A helper thread starts only for a stream long enough to use it, and only
+// when the process may run on more than one processor.
+TEST_F(FastCodecTest, StartsAHelperOnlyWhereItCanHelp) {
+  const Bytes small = words(20'000, 12), large = words(1'000'000, 13);
+  size_t helpers = 1;
+  run_op(lzw_pack, small, 32760, true, std::nullopt, 2, &helpers);
+  EXPECT_EQ(helpers, 0u) << "a small file";
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const Outcome alone = run_op(lzw_pack, large, 32760, true, std::nullopt, 0, &helpers);
+  ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+  EXPECT_EQ(helpers, 0u) << "one processor";
+  if (CPU_COUNT(&allowed) >= 2) {
+    EXPECT_EQ(run_op(lzw_pack, large, 32760, true, std::nullopt, 0, &helpers), alone);
+    EXPECT_EQ(helpers, 1u) << "several processors";
   }
 }
 
