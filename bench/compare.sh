@@ -66,14 +66,15 @@ corpus_size() {
   case $1 in zeros|alternating) echo $mb100 ;; floppy) echo $floppy ;; *) echo $mb24 ;; esac
 }
 
-now() { date +%s.%N; }
 calc() { awk "BEGIN { print $1 }"; }
-# Runs a command and prints its wall time in seconds.
+# Runs a command and prints its wall time in seconds. The clock is the
+# shell's own, read without starting a process, so that no process's start
+# falls inside the time measured.
 timed() {
   local start end
-  start=$(now)
+  start=$EPOCHREALTIME
   "$@" >/dev/null
-  end=$(now)
+  end=$EPOCHREALTIME
   calc "$end - $start"
 }
 # The best, the median and the worst of a file of times.
