@@ -49,7 +49,8 @@ void keep_off_callers_processor(std::thread& helper) {
   const int caller = sched_getcpu();
   if (caller < 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
   CPU_CLR(caller, &allowed);
-  if (CPU_COUNT(&allowed) != 0) pthread_setaffinity_np(helper.native_handle(), sizeof allowed, &allowed);
+  if (CPU_COUNT(&allowed) != 0)
+    pthread_setaffinity_np(helper.native_handle(), sizeof allowed, &allowed);
 }
 
 }  // namespace
@@ -128,8 +129,8 @@ void LaneWorkers::abandon() {
   do {
     first = claim >> FIRST_SHIFT & FIELD;
     end = claim & FIELD;
-  } while (!claim_.compare_exchange_weak(claim, (claim & ~(FIELD << FIRST_SHIFT)) | end << FIRST_SHIFT,
-                                         std::memory_order_relaxed));
+  } while (!claim_.compare_exchange_weak(
+      claim, (claim & ~(FIELD << FIRST_SHIFT)) | end << FIRST_SHIFT, std::memory_order_relaxed));
   const uint32_t unclaimed = ((1u << end) - 1) & ~((1u << first) - 1);
   wait_for(ALL_DONE & ~unclaimed);
 }

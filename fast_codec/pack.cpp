@@ -7,10 +7,13 @@
 // the loads of one lane wait on each other, not on the other lanes'. Each
 // lane but the last is then parsed on into the next one until one of its
 // strings starts where a string of the next lane starts: from there the two
-// parses are the same, and the next lane's codes follow. Where strings are
-// too long for the lanes to join, one parse follows them along chains of
-// codes that only one string extends, comparing eight bytes at a time. The
-// codes gather in arrays and go out two at a time as three bytes.
+// parses are the same, and the next lane's codes follow. The lanes' groups
+// are shared with a helper thread (lane_workers.h) where there is one; a
+// buffer-full that is one round is joined, and its codes go out, while the
+// helper parses the next. Where strings are too long for the lanes to join,
+// one parse follows them along chains of codes that only one string
+// extends, comparing eight bytes at a time. The codes gather in arrays and
+// go out two at a time as three bytes.
 #include <bit>
 #include <cstring>
 
@@ -55,7 +58,8 @@ void put_chunk(FileChannel* output, const uint16_t* codes, uint16_t count) {
   // Four codes as six bytes, stored as eight: the two after them are
   // written over next, or lie beyond what goes out.
   for (; end - code >= 4; code += 4, out += 6) {
-    const uint64_t four = uint64_t(code[0] & CODE_MASK) << 52 | uint64_t(code[1] & CODE_MASK) << 40 |
+    const uint64_t four = uint64_t(code[0] & CODE_MASK) << 52 |
+                          uint64_t(code[1] & CODE_MASK) << 40 |
                           uint64_t(code[2] & CODE_MASK) << 28 | uint64_t(code[3] & CODE_MASK) << 16;
     const uint64_t bytes_first = __builtin_bswap64(four);
     std::memcpy(out, &bytes_first, sizeof bytes_first);
@@ -105,6 +109,7 @@ void start_rows(PackWork& work) {
   work.code_count = 0;
   work.chains_ready = false;
   work.along_chains = false;
+  work.next_slot = 0;
 }
 
 // Enters the pair the table just stored in slot into the rows: the prefix's
@@ -207,38 +212,79 @@ int32_t join(const uint16_t* words, Lane& lane, const Lane& next, const uint8_t*
   return -1;
 }
 
-// One round of LANES lanes of length bytes (at most LANE) from at. Gives
-// where the parse stopped, the round's end unless a lane could not be
-// joined to the next, and leaves the string in progress there in current.
-const uint8_t* round(PackWork& work, LaneWorkers& workers, FileChannel* output, const uint8_t* at,
-                     uint16_t length, uint16_t& current) {
+// The lanes of a joined round whose codes go out: the first count, each
+// from its first code kept.
+struct Joined {
+  const RoundSlot* slot = nullptr;
+  uint16_t count = 0;
+};
+
+void put_joined(FileChannel* output, Joined& joined) {
+  for (uint16_t j = 0; j < joined.count; ++j) {
+    const Lane& lane = joined.slot->lanes[j];
+    const uint32_t keep = joined.slot->keeps[j];
+    put_codes(output, lane.codes + keep, lane.count - keep);
+  }
+  joined.count = 0;
+}
+
+// Copies a round of LANES lanes of length bytes (at most LANE) from at into
+// a slot, each lane from a fresh string but the first, which goes on with
+// current, and hands its groups out to be parsed. A round that waits for
+// the next takes the next slot and leaves the other for those that follow;
+// any other round takes the next slot and leaves it next, so that neither
+// overwrites a round still waiting nor the copy it may be parsed from.
+RoundSlot& start_round(PackWork& work, LaneWorkers& workers, const uint8_t* at, uint16_t length,
+                       uint16_t current, bool waits) {
   const uint16_t* const words = work.words;
-  Lane* const lanes = work.lanes;
-  for (uint16_t j = 0; j < LANES; ++j) std::memcpy(work.bytes[j], at + j * length, length);
+  RoundSlot& slot = work.slots[work.next_slot];
+  if (waits) work.next_slot ^= 1;
+  Lane* const lanes = slot.lanes;
+  for (uint16_t j = 0; j < LANES; ++j) std::memcpy(slot.bytes[j], at + j * length, length);
   lanes[0].current = current;
   lanes[0].count = 0;
-  step(words, lanes[0], work.bytes[0][0]);
+  step(words, lanes[0], slot.bytes[0][0]);
   for (uint16_t j = 1; j < LANES; ++j) {
-    lanes[j].current = words[work.bytes[j][0]];  // row 0: the byte's own code, marked
+    lanes[j].current = words[slot.bytes[j][0]];  // row 0: the byte's own code, marked
     lanes[j].count = 0;
   }
-  workers.begin(Round{words, work.bytes, lanes, length});
-  uint32_t keep = 0;  // the first code of this lane to go out
+  workers.begin(Round{words, slot.bytes, lanes, length});
+  return slot;
+}
+
+// Joins each lane of the round to the next, as their groups are parsed.
+// Gives the lanes whose codes go out: all of them, or those up to one that
+// could not be joined to the next; leaves the string in progress after
+// them in current.
+Joined join_round(const PackWork& work, LaneWorkers& workers, RoundSlot& slot, uint16_t length,
+                  uint16_t& current) {
+  const uint16_t* const words = work.words;
+  Lane* const lanes = slot.lanes;
+  slot.keeps[0] = 0;
   for (uint16_t j = 0; j + 1 < LANES; ++j) {
     workers.ready(static_cast<uint16_t>((j + 1) / GROUP));
-    const int32_t next = join(words, lanes[j], lanes[j + 1], work.bytes[j + 1], length);
-    put_codes(output, lanes[j].codes + keep, lanes[j].count - keep);
+    const int32_t next = join(words, lanes[j], lanes[j + 1], slot.bytes[j + 1], length);
     if (next < 0) {
       workers.abandon();
       current = static_cast<uint16_t>(lanes[j].current & CODE_MASK);
-      return at + (j + 2) * length;
+      return Joined{&slot, static_cast<uint16_t>(j + 1)};
     }
-    keep = static_cast<uint32_t>(next);
+    slot.keeps[j + 1] = static_cast<uint32_t>(next);
   }
-  const Lane& last = lanes[LANES - 1];
-  put_codes(output, last.codes + keep, last.count - keep);
-  current = static_cast<uint16_t>(last.current & CODE_MASK);
-  return at + LANES * length;
+  current = static_cast<uint16_t>(lanes[LANES - 1].current & CODE_MASK);
+  return Joined{&slot, LANES};
+}
+
+// One round of length bytes a lane from at, its codes out. Gives where the
+// parse stopped: the round's end unless a lane could not be joined to the
+// next, then the end of the lane after it.
+const uint8_t* round(PackWork& work, LaneWorkers& workers, FileChannel* output, const uint8_t* at,
+                     uint16_t length, uint16_t& current) {
+  RoundSlot& slot = start_round(work, workers, at, length, current, false);
+  Joined joined = join_round(work, workers, slot, length, current);
+  const uint16_t lanes = joined.count;
+  put_joined(output, joined);
+  return at + (lanes + (lanes < LANES)) * length;
 }
 
 // The chains of the full table: from each code that only one string
@@ -293,7 +339,7 @@ inline size_t equal_bytes(const uint8_t* a, const uint8_t* b, size_t count) {
 const uint8_t* pack_along_chains(PackWork& work, FileChannel* output, const uint8_t* at,
                                  const uint8_t* end, uint16_t& current, bool lanes_waiting) {
   const Chains& chains = work.chains;
-  Lane& lane = work.lanes[0];
+  Lane& lane = work.chain_lane;
   lane.current = current;
   lane.count = 0;
   const uint8_t* block_start = at;
@@ -337,10 +383,8 @@ const uint8_t* pack_along_chains(PackWork& work, FileChannel* output, const uint
 // lanes long enough, each round whose lanes did not join followed by a
 // parse along chains for as long as the strings stay long; then the rest
 // along chains.
-void pack_full(PackWork& work, LaneWorkers& workers, FileChannel* output, const uint8_t* at,
-               const uint8_t* end, uint16_t& current) {
-  if (!work.chains_ready) build_chains(work);
-  if (work.along_chains) at = pack_along_chains(work, output, at, end, current, true);
+void pack_rounds(PackWork& work, LaneWorkers& workers, FileChannel* output, const uint8_t* at,
+                 const uint8_t* end, uint16_t& current) {
   for (;;) {
     const auto length = static_cast<uint16_t>((end - at) / LANES);
     if (length < SHORTEST_LANE) break;
@@ -350,6 +394,36 @@ void pack_full(PackWork& work, LaneWorkers& workers, FileChannel* output, const 
     if (at != whole) at = pack_along_chains(work, output, at, end, current, true);
   }
   pack_along_chains(work, output, at, end, current, false);
+}
+
+// A buffer-full from at with the table full. One that is a round of whole
+// lanes is copied to a slot and handed out; the next buffer-full is read
+// (true, its outcome in filled) and the codes of the round before go out
+// while the helpers parse it; then it is joined, and its codes wait in
+// waiting for the next round. Should its lanes not join, the rest of it
+// goes as any other buffer-full, from the slot's copy.
+bool pack_full(PackWork& work, LaneWorkers& workers, FileChannel* input, FileChannel* output,
+               const uint8_t* at, const uint8_t* end, uint16_t& current, Joined& waiting,
+               uint16_t& filled) {
+  if (!work.chains_ready) build_chains(work);
+  if (work.along_chains || end - at != LANES * LANE) {
+    put_joined(output, waiting);
+    if (work.along_chains) at = pack_along_chains(work, output, at, end, current, true);
+    pack_rounds(work, workers, output, at, end, current);
+    return false;
+  }
+  RoundSlot& slot = start_round(work, workers, at, LANE, current, true);
+  input->position = input->limit;
+  filled = channel_fill(input);
+  put_joined(output, waiting);
+  waiting = join_round(work, workers, slot, LANE, current);
+  if (waiting.count == LANES) return true;
+  const uint8_t* const copy = reinterpret_cast<const uint8_t*>(slot.bytes);
+  at = copy + (waiting.count + 1) * LANE;
+  put_joined(output, waiting);
+  at = pack_along_chains(work, output, at, copy + LANES * LANE, current, true);
+  pack_rounds(work, workers, output, at, copy + LANES * LANE, current);
+  return true;
 }
 
 }  // namespace
@@ -367,13 +441,19 @@ void pack_stream(PackWork& work, LaneWorkers& workers, FileChannel* input, FileC
   if (first >= 0) {
     lzw_encode_next(output, static_cast<uint8_t>(first));  // the first byte's code
     uint16_t current = lzw_compression.current;
+    Joined waiting;
+    uint16_t filled;
     do {
       const uint8_t* at = near(input->buffer_segment, input->position);
       const uint8_t* const end = at + (input->limit - input->position);
       if (lzw_compression.budget != 0) at = pack_growing(work, output, at, end, current);
-      if (at != end) pack_full(work, workers, output, at, end, current);
-      input->position = input->limit;
-    } while (channel_fill(input) == 0);
+      if (at == end ||
+          !pack_full(work, workers, input, output, at, end, current, waiting, filled)) {
+        input->position = input->limit;
+        filled = channel_fill(input);
+      }
+    } while (filled == 0);
+    put_joined(output, waiting);
     lzw_compression.current = current;
   }
   lzw_finish(output);

@@ -82,14 +82,25 @@ struct Chains {
   uint16_t end[LZW_TABLE_SIZE];
 };
 
+// A round's lanes: each one's bytes in a row of its own, and, once the
+// lanes are joined, the first code of each that goes out.
+struct RoundSlot {
+  uint8_t bytes[LANES][LANE];
+  Lane lanes[LANES];
+  uint32_t keeps[LANES];
+};
+
 struct PackWork {
   uint16_t words[PACK_WORDS];  // only what the stream has filled is read
-  uint16_t next_piece;  // the first word of the next piece given out
+  uint16_t next_piece;         // the first word of the next piece given out
   bool chains_ready;
   bool along_chains;  // the last buffer-full ended in long strings
   Chains chains;
-  uint8_t bytes[LANES][LANE];  // each lane's bytes in a row of its own
-  Lane lanes[LANES];
+  // Two, so that a round's lanes are parsed while the codes of the one
+  // before go out.
+  RoundSlot slots[2];
+  uint8_t next_slot;
+  Lane chain_lane;        // the codes of the parse along chains
   uint16_t codes[CHUNK];  // codes gathered before the table is full
   uint16_t code_count;
 };

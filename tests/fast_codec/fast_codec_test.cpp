@@ -2,7 +2,6 @@
 // packing gives the plain loop's stream, and expanding a stream, good or
 // damaged, gives the plain loop's bytes, report, stack and table.
 #include "fast_codec/fast_codec.h"
-#include "fast_codec/lane_workers.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "codec/codec_fixture.h"
+#include "fast_codec/lane_workers.h"
 
 namespace {
 
@@ -65,7 +65,8 @@ Bytes binary_like(size_t size, uint32_t seed) {
     } else if (kind == 1) {
       for (int k = 0; k < 300; ++k) bytes.push_back(static_cast<uint8_t>(generator()));
     } else {
-      const uint32_t fields[] = {record, 0x400000 + record * 8, 0x48 | static_cast<uint32_t>(generator() % 4) << 8, 0xE8};
+      const uint32_t fields[] = {record, 0x400000 + record * 8,
+                                 0x48 | static_cast<uint32_t>(generator() % 4) << 8, 0xE8};
       for (const uint32_t field : fields)
         for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<uint8_t>(field >> (8 * k)));
     }
@@ -146,7 +147,8 @@ class FastCodecTest : public CodecTest {
 TEST_F(FastCodecTest, PacksAndExpandsAsThePlainLoops) {
   for (const Input& input : inputs()) {
     for (const uint16_t buffer_size : BUFFER_SIZES) {
-      if (buffer_size < 1000 && input.bytes.size() > 500'000) continue;  // slow, and said by the others
+      if (buffer_size < 1000 && input.bytes.size() > 500'000)
+        continue;  // slow, and said by the others
       const std::string where = input.name + ", buffers of " + std::to_string(buffer_size);
       const Outcome packed = run_op(lzw_pack, input.bytes, buffer_size, false);
       EXPECT_EQ(run_op(lzw_pack, input.bytes, buffer_size, true), packed) << where;
@@ -232,7 +234,8 @@ TEST_F(FastCodecTest, StopsAtTheFirstFailedWriteAsThePlainLoops) {
   const Bytes input = words(300000, 7);
   const Bytes stream = run_op(lzw_pack, input, 32760, false).bytes;
   for (const uint64_t free_space : {uint64_t(0), uint64_t(500), uint64_t(70000)}) {
-    for (const uint16_t buffer_size : {uint16_t(13), uint16_t(1001), uint16_t(32760)}) {
+    for (const uint16_t buffer_size :
+         {uint16_t(13), uint16_t(1001), uint16_t(32760), uint16_t(32768)}) {
       const std::string where =
           std::to_string(free_space) + " bytes free, buffers of " + std::to_string(buffer_size);
       const Outcome expanded = run_op(lzw_expand, stream, buffer_size, false, free_space);
