@@ -43,11 +43,12 @@ class Disk {
   }
   void put(const char* name, const Bytes& bytes) { qz5test::write_file(temp_ / name, bytes); }
   Bytes get(const char* name) { return qz5test::read_file(temp_ / name); }
-  void run(CodecOp op, const char* in_name, const char* out_name) {
+  // buffer: each channel's buffer, the installer's 32,760 bytes unless told.
+  void run(CodecOp op, const char* in_name, const char* out_name, uint16_t buffer = 32760) {
     FileChannel* in = nullptr;
     FileChannel* out = nullptr;
-    channel_open('I', in_name, &in, 0x2000, 0, 32760);
-    channel_open('O', out_name, &out, 0x3000, 0, 32760);
+    channel_open('I', in_name, &in, 0x2000, 0, buffer);
+    channel_open('O', out_name, &out, 0x3000, 0, buffer);
     op(in, out);
     channel_close(out);
     channel_close(in);
@@ -80,8 +81,9 @@ void BM_LzwPack(benchmark::State& state) {
   pack_case(state, lzw_pack);
 }
 // Any file, named by QZ5_BENCH_FILE (one of bench/compare.sh's corpora, say):
-// a pack in the running process, without a process's start and end, its
-// lanes parsed by the argument's number of threads.
+// a pack in the running process, without a process's start and end, with
+// qz5-pack's buffers of 32,768 bytes, its lanes parsed by the argument's
+// number of threads.
 void BM_LzwPackFile(benchmark::State& state) {
   const char* const name = std::getenv("QZ5_BENCH_FILE");
   if (name == nullptr) {
@@ -91,7 +93,7 @@ void BM_LzwPackFile(benchmark::State& state) {
   const Bytes bytes = qz5test::read_file(name);
   Disk disk(true, static_cast<unsigned>(state.range(0)));
   disk.put("IN.BIN", bytes);
-  for (auto _ : state) disk.run(lzw_pack, "C:\\IN.BIN", "C:\\OUT.BIN");
+  for (auto _ : state) disk.run(lzw_pack, "C:\\IN.BIN", "C:\\OUT.BIN", 32768);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 void BM_LzwExpand(benchmark::State& state) {
