@@ -15,8 +15,9 @@ constexpr uint32_t SERIAL_SHIFT = 16;
 constexpr uint32_t FIRST_SHIFT = 8;
 constexpr uint32_t FIELD = 0xFF;
 static_assert(GROUPS <= FIELD && GROUPS <= 32, "a group's number fits its field and bit");
-// A round shorter than this runs on the caller alone until a longer one
-// has started the helpers: a small file's process never starts a thread.
+// Rounds run on the caller alone until one of GROUPS groups of lanes of
+// at least this length (16 KB in all) starts the helpers: a small file's
+// process never starts a thread.
 constexpr uint16_t HELPED_LANE = LANE / 2;
 // Between two rounds the caller writes codes and reads the next buffer-full,
 // some tens of microseconds; a helper spins that long and a little more
@@ -80,16 +81,16 @@ void LaneWorkers::start() {
 }
 
 void LaneWorkers::begin(const Round& round) {
-  if (!started_ && threads_ != 1 && round.length >= HELPED_LANE) start();
+  if (!started_ && threads_ != 1 && round.groups == GROUPS && round.length >= HELPED_LANE) start();
   if (helpers_.empty()) {
-    for (uint16_t group = 0; group < GROUPS; ++group) parse_group(round, group);
+    for (uint16_t group = 0; group < round.groups; ++group) parse_group(round, group);
     return;  // every group stays marked parsed
   }
   round_ = round;
   caller_cpu_.store(sched_getcpu(), std::memory_order_relaxed);
-  done_.store(0, std::memory_order_relaxed);
+  done_.store(ALL_DONE & ~((1u << round.groups) - 1), std::memory_order_relaxed);
   const uint32_t serial = serial_of(claim_.load(std::memory_order_relaxed)) + 1;
-  claim_.store(serial << SERIAL_SHIFT | GROUPS, std::memory_order_seq_cst);
+  claim_.store(serial << SERIAL_SHIFT | round.groups, std::memory_order_seq_cst);
   if (sleepers_.load(std::memory_order_seq_cst) != 0) claim_.notify_all();
 }
 

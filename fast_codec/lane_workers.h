@@ -59,7 +59,8 @@ class LaneWorkers {
   // The round's serial number, then the first and the end of the groups
   // not yet claimed.
   std::atomic<uint32_t> claim_{0};
-  std::atomic<uint32_t> done_{ALL_DONE};  // a bit for each group parsed
+  // A bit for each group parsed, and for each beyond the round's.
+  std::atomic<uint32_t> done_{ALL_DONE};
   std::atomic<uint32_t> sleepers_{0};
   std::atomic<int> caller_cpu_{-1};  // the caller's processor at the round's start
   std::atomic<bool> stop_{false};

@@ -228,27 +228,27 @@ void put_joined(FileChannel* output, Joined& joined) {
   joined.count = 0;
 }
 
-// Copies a round of LANES lanes of length bytes (at most LANE) from at into
+// Copies a round of lanes lanes of length bytes (at most LANE) from at into
 // a slot, each lane from a fresh string but the first, which goes on with
 // current, and hands its groups out to be parsed. A round that waits for
 // the next takes the next slot and leaves the other for those that follow;
 // any other round takes the next slot and leaves it next, so that neither
 // overwrites a round still waiting nor the copy it may be parsed from.
-RoundSlot& start_round(PackWork& work, LaneWorkers& workers, const uint8_t* at, uint16_t length,
-                       uint16_t current, bool waits) {
+RoundSlot& start_round(PackWork& work, LaneWorkers& workers, const uint8_t* at, uint16_t lanes_in,
+                       uint16_t length, uint16_t current, bool waits) {
   const uint16_t* const words = work.words;
   RoundSlot& slot = work.slots[work.next_slot];
   if (waits) work.next_slot ^= 1;
   Lane* const lanes = slot.lanes;
-  for (uint16_t j = 0; j < LANES; ++j) std::memcpy(slot.bytes[j], at + j * length, length);
+  for (uint16_t j = 0; j < lanes_in; ++j) std::memcpy(slot.bytes[j], at + j * length, length);
   lanes[0].current = current;
   lanes[0].count = 0;
   step(words, lanes[0], slot.bytes[0][0]);
-  for (uint16_t j = 1; j < LANES; ++j) {
+  for (uint16_t j = 1; j < lanes_in; ++j) {
     lanes[j].current = words[slot.bytes[j][0]];  // row 0: the byte's own code, marked
     lanes[j].count = 0;
   }
-  workers.begin(Round{words, slot.bytes, lanes, length});
+  workers.begin(Round{words, slot.bytes, lanes, length, static_cast<uint16_t>(lanes_in / GROUP)});
   return slot;
 }
 
@@ -256,12 +256,12 @@ RoundSlot& start_round(PackWork& work, LaneWorkers& workers, const uint8_t* at, 
 // Gives the lanes whose codes go out: all of them, or those up to one that
 // could not be joined to the next; leaves the string in progress after
 // them in current.
-Joined join_round(const PackWork& work, LaneWorkers& workers, RoundSlot& slot, uint16_t length,
-                  uint16_t& current) {
+Joined join_round(const PackWork& work, LaneWorkers& workers, RoundSlot& slot, uint16_t lanes_in,
+                  uint16_t length, uint16_t& current) {
   const uint16_t* const words = work.words;
   Lane* const lanes = slot.lanes;
   slot.keeps[0] = 0;
-  for (uint16_t j = 0; j + 1 < LANES; ++j) {
+  for (uint16_t j = 0; j + 1 < lanes_in; ++j) {
     workers.ready(static_cast<uint16_t>((j + 1) / GROUP));
     const int32_t next = join(words, lanes[j], lanes[j + 1], slot.bytes[j + 1], length);
     if (next < 0) {
@@ -271,20 +271,20 @@ Joined join_round(const PackWork& work, LaneWorkers& workers, RoundSlot& slot, u
     }
     slot.keeps[j + 1] = static_cast<uint32_t>(next);
   }
-  current = static_cast<uint16_t>(lanes[LANES - 1].current & CODE_MASK);
-  return Joined{&slot, LANES};
+  current = static_cast<uint16_t>(lanes[lanes_in - 1].current & CODE_MASK);
+  return Joined{&slot, lanes_in};
 }
 
-// One round of length bytes a lane from at, its codes out. Gives where the
-// parse stopped: the round's end unless a lane could not be joined to the
-// next, then the end of the lane after it.
+// One round of lanes_in lanes of length bytes from at, its codes out. Gives
+// where the parse stopped: the round's end unless a lane could not be
+// joined to the next, then the end of the lane after it.
 const uint8_t* round(PackWork& work, LaneWorkers& workers, FileChannel* output, const uint8_t* at,
-                     uint16_t length, uint16_t& current) {
-  RoundSlot& slot = start_round(work, workers, at, length, current, false);
-  Joined joined = join_round(work, workers, slot, length, current);
+                     uint16_t lanes_in, uint16_t length, uint16_t& current) {
+  RoundSlot& slot = start_round(work, workers, at, lanes_in, length, current, false);
+  Joined joined = join_round(work, workers, slot, lanes_in, length, current);
   const uint16_t lanes = joined.count;
   put_joined(output, joined);
-  return at + (lanes + (lanes < LANES)) * length;
+  return at + (lanes + (lanes < lanes_in)) * length;
 }
 
 // The chains of the full table: from each code that only one string
@@ -386,11 +386,12 @@ const uint8_t* pack_along_chains(PackWork& work, FileChannel* output, const uint
 void pack_rounds(PackWork& work, LaneWorkers& workers, FileChannel* output, const uint8_t* at,
                  const uint8_t* end, uint16_t& current) {
   for (;;) {
-    const auto length = static_cast<uint16_t>((end - at) / LANES);
+    const uint16_t lanes = end - at >= LANES * LANE / 2 ? LANES : SHORT_LANES;
+    const auto length = static_cast<uint16_t>((end - at) / lanes);
     if (length < SHORTEST_LANE) break;
     const uint16_t lane = length < LANE ? length : LANE;
-    const uint8_t* const whole = at + LANES * lane;
-    at = round(work, workers, output, at, lane, current);
+    const uint8_t* const whole = at + lanes * lane;
+    at = round(work, workers, output, at, lanes, lane, current);
     if (at != whole) at = pack_along_chains(work, output, at, end, current, true);
   }
   pack_along_chains(work, output, at, end, current, false);
@@ -412,11 +413,11 @@ bool pack_full(PackWork& work, LaneWorkers& workers, FileChannel* input, FileCha
     pack_rounds(work, workers, output, at, end, current);
     return false;
   }
-  RoundSlot& slot = start_round(work, workers, at, LANE, current, true);
+  RoundSlot& slot = start_round(work, workers, at, LANES, LANE, current, true);
   input->position = input->limit;
   filled = channel_fill(input);
   put_joined(output, waiting);
-  waiting = join_round(work, workers, slot, LANE, current);
+  waiting = join_round(work, workers, slot, LANES, LANE, current);
   if (waiting.count == LANES) return true;
   const uint8_t* const copy = reinterpret_cast<const uint8_t*>(slot.bytes);
   at = copy + (waiting.count + 1) * LANE;

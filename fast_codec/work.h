@@ -42,15 +42,18 @@ inline uint16_t row_find(const uint16_t* words, uint32_t code, uint32_t byte) {
   return words[words[PIECE_AT + ((code & CODE_MASK) << 4 | byte >> 4)] + (byte & 0x0F)];
 }
 
-// Once the table is full, a round of the input is cut into LANES lanes of
-// at most LANE bytes, parsed side by side GROUP at a time (pack.cpp): one
-// round is a whole 32 KB buffer-full, its groups shared among threads.
+// Once the table is full, a round of the input is cut into lanes of at
+// most LANE bytes, parsed side by side GROUP at a time (pack.cpp): LANES
+// of them make a whole 32 KB buffer-full, its groups shared among threads;
+// a shorter round has SHORT_LANES, so that a small file's touches as few
+// lanes' pages.
 constexpr uint16_t LANES = 32;
 constexpr uint16_t LANE = 1024;
 constexpr uint16_t GROUP = 8;
 constexpr uint16_t GROUPS = LANES / GROUP;
+constexpr uint16_t SHORT_LANES = 16;
 constexpr uint16_t CHUNK = 512;  // codes gathered before they go out
-static_assert(LANES % GROUP == 0, "the lanes go a group at a time");
+static_assert(LANES % GROUP == 0 && SHORT_LANES % GROUP == 0, "the lanes go a group at a time");
 
 struct Lane {
   uint32_t current;  // the string in progress, perhaps marked
@@ -58,14 +61,15 @@ struct Lane {
   uint16_t codes[2 * LANE];  // the codes it ended, each perhaps marked
 };
 
-// A round's lanes, each started at its first byte, to be parsed to length.
-// While a round is parsed the rows are only read, and each group writes
-// only its own lanes.
+// A round's lanes, each started at its first byte, to be parsed to length:
+// groups of them (at most GROUPS). While a round is parsed the rows are
+// only read, and each group writes only its own lanes.
 struct Round {
   const uint16_t* words;
   const uint8_t (*bytes)[LANE];
   Lane* lanes;
   uint16_t length;
+  uint16_t groups;
 };
 
 // Parses the lanes of one group of the round.

@@ -191,10 +191,13 @@ TEST_F(FastCodecTest, PacksAsThePlainLoopWithAnyNumberOfLaneThreads) {
 // A helper thread starts only for a stream long enough to use it, and only
 // when the process may run on more than one processor.
 TEST_F(FastCodecTest, StartsAHelperOnlyWhereItCanHelp) {
-  const Bytes small = words(20'000, 12), large = words(1'000'000, 13);
+  const Bytes large = words(1'000'000, 13);
   size_t helpers = 1;
-  run_op(lzw_pack, small, 32760, true, std::nullopt, 2, &helpers);
-  EXPECT_EQ(helpers, 0u) << "a small file";
+  // Files of 20 KB: noise fills the table within 5 KB, words much later.
+  for (const Bytes& small : {words(20'000, 12), random_bytes(20'000, 14)}) {
+    run_op(lzw_pack, small, 32760, true, std::nullopt, 2, &helpers);
+    EXPECT_EQ(helpers, 0u) << "a small file";
+  }
   cpu_set_t allowed;
   ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
   cpu_set_t one;
