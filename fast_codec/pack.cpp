@@ -17,6 +17,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "lane_workers.h"
 #include "slots.h"
 #include "work.h"
@@ -55,6 +59,27 @@ void put_chunk(FileChannel* output, const uint16_t* codes, uint16_t count) {
     *out++ = static_cast<uint8_t>(first);
     pending = LZW_NO_HALF_BYTE;
   }
+#if defined(__SSE2__)
+  // Eight codes as twelve bytes: each pair made a << 12 | b by one
+  // multiply-add, its three bytes turned high first, the pairs' bytes
+  // closed up, and stored as two halves of eight bytes, the last two of
+  // each written over next or lying beyond what goes out.
+  const __m128i low_bits = _mm_set1_epi16(0x0FFF);
+  const __m128i pair_weights = _mm_set1_epi32(0x00011000);  // 4096 for a, 1 for b
+  const __m128i first_pair = _mm_set1_epi64x(0xFFFFFF),
+                second_pair = _mm_set1_epi64x(0xFFFFFF000000);
+  for (; end - code >= 8; code += 8, out += 12) {
+    __m128i eight;
+    std::memcpy(&eight, code, sizeof eight);
+    const __m128i pairs = _mm_madd_epi16(_mm_and_si128(eight, low_bits), pair_weights);
+    __m128i turned = _mm_or_si128(_mm_slli_epi16(pairs, 8), _mm_srli_epi16(pairs, 8));
+    turned = _mm_shufflehi_epi16(_mm_shufflelo_epi16(turned, 0xB1), 0xB1);
+    const __m128i closed = _mm_or_si128(_mm_and_si128(_mm_srli_epi64(turned, 8), first_pair),
+                                        _mm_and_si128(_mm_srli_epi64(turned, 16), second_pair));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), closed);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6), _mm_unpackhi_epi64(closed, closed));
+  }
+#endif
   // Four codes as six bytes, stored as eight: the two after them are
   // written over next, or lie beyond what goes out.
   for (; end - code >= 4; code += 4, out += 6) {
