@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 
 #include <chrono>
 #include <system_error>
@@ -70,6 +71,12 @@ void LaneWorkers::start() {
   started_ = true;
   if (threads_ == 0) threads_ = default_threads();
   const uint32_t seen = serial_of(claim_.load(std::memory_order_relaxed));
+  // A helper starts with every signal blocked, so that a signal sent to the
+  // process is handled on the caller's thread, where a handler's flag or an
+  // interrupted wait is seen.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
   try {
     while (helpers_.size() + 1 < threads_) {
       helpers_.emplace_back(&LaneWorkers::help, this, seen);
@@ -78,6 +85,7 @@ void LaneWorkers::start() {
   } catch (const std::system_error&) {
     // No thread to be had: the helpers started so far, if any, do.
   }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void LaneWorkers::begin(const Round& round) {

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 
 #include <optional>
 #include <random>
@@ -216,6 +221,38 @@ TEST_F(FastCodecTest, StartsAHelperOnlyWhereItCanHelp) {
     EXPECT_EQ(run_op(lzw_pack, large, 32760, true, std::nullopt, 0, &helpers), alone);
     EXPECT_EQ(helpers, 1u) << "several processors";
   }
+}
+
+// The signals a thread blocks, from the kernel's status of it.
+uint64_t blocked_signals(const std::filesystem::path& task) {
+  std::ifstream status(task / "status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigBlk:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+  return 0;
+}
+
+// A signal sent to the process is handled on the caller's thread, where a
+// handler's flag or an interrupted wait is seen, never on a helper.
+TEST_F(FastCodecTest, AHelperLeavesSignalsToTheCaller) {
+  std::optional<fastcodec::FastCodec> fast_codec(std::in_place, 2u);
+  FileChannel* in = open_input(words(1'000'000, 13), 32768);
+  FileChannel* out = open_output(32768);
+  lzw_pack(in, out);
+  ASSERT_EQ(fast_codec->lane_workers().helpers(), 1u);
+  const std::string caller = std::to_string(gettid());
+  size_t others = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == caller) continue;
+    ++others;
+    const uint64_t blocked = blocked_signals(task.path());
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCHLD})
+      EXPECT_NE(blocked >> (signal - 1) & 1, 0u) << "signal " << signal;
+  }
+  EXPECT_EQ(others, 1u);
+  const uint64_t own = blocked_signals(std::filesystem::path("/proc/self/task") / caller);
+  EXPECT_EQ(own >> (SIGINT - 1) & 1, 0u) << "the caller's mask as it was";
+  fast_codec.reset();
+  close_all();
 }
 
 TEST_F(FastCodecTest, ExpandsDamagedStreamsAsThePlainLoop) {
