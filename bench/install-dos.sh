@@ -50,7 +50,9 @@ make_set big "format 1440" \
   "1 packed $work/src/big.txt as=BIG.QZ stored=BIG.TXT date=1999-12-31 time=23:59:58" \
   "2 plain $work/src/SETUPQZ.COM date=2010-02-03 time=12:00:00"
 
-now() { date +%s.%N; }
+# The clock in seconds, read by bash itself into now_s: a process started
+# to read it would fall inside the timed interval.
+now() { now_s=${EPOCHREALTIME/,/.}; }
 best() { sort -g | head -1; }
 
 # qz5-install, headless: the hosted installer, or QZ5INST.COM with --program.
@@ -106,14 +108,14 @@ for set in demo big; do
   : >"$work/t.hosted"; : >"$work/t.program"; : >"$work/t.dosbox"; peak=0
   for _ in $(seq 1 "$rounds"); do
     for side in hosted program; do
-      start=$(now); run_ours "$set" "$side"; end=$(now)
+      now; start=$now_s; run_ours "$set" "$side"; now; end=$now_s
       awk -v a="$start" -v b="$end" 'BEGIN { print b - a }' >>"$work/t.$side"
       if [ "$side" = program ]; then
         kb=$(tail -1 "$work/peak")
         [ "$kb" -gt "$peak" ] && peak=$kb
       fi
     done
-    start=$(now); run_dosbox "$set"; end=$(now)
+    now; start=$now_s; run_dosbox "$set"; now; end=$now_s
     awk -v a="$start" -v b="$end" 'BEGIN { print b - a }' >>"$work/t.dosbox"
   done
   # The DOS build on our PC installs what the hosted installer installs.

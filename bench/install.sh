@@ -50,7 +50,9 @@ done
 echo "diskettes: $(du -sb "$work/disk1" "$work/disk2" | awk '{s += $1} END {print s}') bytes," \
   "installed: $((file_size * 200)) bytes"
 
-now() { date +%s%N; }
+# The clock in nanoseconds (to the microsecond), read by bash itself into
+# now_ns: a process started to read it would fall inside the timed interval.
+now() { now_ns=$((10#${EPOCHREALTIME/[.,]/} * 1000)); }
 
 run_installer() {  # DESTINATION-DRIVE-DIR
   local status=0
@@ -72,8 +74,8 @@ installer_times=()
 shell_times=()
 for round in $(seq 1 "$rounds"); do
   rm -rf "$work/c" "$work/shell" && mkdir "$work/c" "$work/shell"
-  start=$(now); run_installer "$work/c"; installer_times+=($(( $(now) - start )))
-  start=$(now); run_shell "$work/shell"; shell_times+=($(( $(now) - start )))
+  now; start=$now_ns; run_installer "$work/c"; now; installer_times+=($((now_ns - start)))
+  now; start=$now_ns; run_shell "$work/shell"; now; shell_times+=($((now_ns - start)))
 done
 for name in $(ls "$work/src"); do
   cmp -s "$work/src/$name" "$work/c/QZ5/$name" || { echo "install.sh: $name differs" >&2; exit 1; }
