@@ -30,6 +30,7 @@ shift $(($# < 2 ? $# : 2))
 corpora=("$@")
 [ ${#corpora[@]} -gt 0 ] || corpora=(text binary headers zeros alternating random floppy)
 . "$root/bench/before.sh"
+. "$root/bench/clock.sh"
 
 if ! command -v compress >/dev/null || ! command -v uncompress >/dev/null; then
   if [ "$(id -u)" -ne 0 ]; then
@@ -67,15 +68,14 @@ corpus_size() {
 }
 
 calc() { awk "BEGIN { print $1 }"; }
-# Runs a command and prints its wall time in seconds. The clock is the
-# shell's own, read without starting a process, so that no process's start
-# falls inside the time measured.
+# Runs a command and prints its wall time in seconds.
 timed() {
-  local start end
-  start=$EPOCHREALTIME
+  local start
+  now
+  start=$now_ns
   "$@" >/dev/null
-  end=$EPOCHREALTIME
-  calc "$end - $start"
+  now
+  calc "($now_ns - $start) / 1e9"
 }
 # The best, the median and the worst of a file of times.
 best() { sort -g "$1" | head -1; }

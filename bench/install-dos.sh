@@ -50,9 +50,7 @@ make_set big "format 1440" \
   "1 packed $work/src/big.txt as=BIG.QZ stored=BIG.TXT date=1999-12-31 time=23:59:58" \
   "2 plain $work/src/SETUPQZ.COM date=2010-02-03 time=12:00:00"
 
-# The clock in seconds, read by bash itself into now_s: a process started
-# to read it would fall inside the timed interval.
-now() { now_s=${EPOCHREALTIME/,/.}; }
+. "$root/bench/clock.sh"
 best() { sort -g | head -1; }
 
 # qz5-install, headless: the hosted installer, or QZ5INST.COM with --program.
@@ -108,15 +106,15 @@ for set in demo big; do
   : >"$work/t.hosted"; : >"$work/t.program"; : >"$work/t.dosbox"; peak=0
   for _ in $(seq 1 "$rounds"); do
     for side in hosted program; do
-      now; start=$now_s; run_ours "$set" "$side"; now; end=$now_s
-      awk -v a="$start" -v b="$end" 'BEGIN { print b - a }' >>"$work/t.$side"
+      now; start=$now_ns; run_ours "$set" "$side"; now; end=$now_ns
+      awk -v a="$start" -v b="$end" 'BEGIN { print (b - a) / 1e9 }' >>"$work/t.$side"
       if [ "$side" = program ]; then
         kb=$(tail -1 "$work/peak")
         [ "$kb" -gt "$peak" ] && peak=$kb
       fi
     done
-    now; start=$now_s; run_dosbox "$set"; now; end=$now_s
-    awk -v a="$start" -v b="$end" 'BEGIN { print b - a }' >>"$work/t.dosbox"
+    now; start=$now_ns; run_dosbox "$set"; now; end=$now_ns
+    awk -v a="$start" -v b="$end" 'BEGIN { print (b - a) / 1e9 }' >>"$work/t.dosbox"
   done
   # The DOS build on our PC installs what the hosted installer installs.
   diff -r "$work/c-hosted/QZ5" "$work/c-program/QZ5" >/dev/null ||

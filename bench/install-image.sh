@@ -34,9 +34,7 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The clock in nanoseconds (to the microsecond), read by bash itself into
-# now_ns: a process started to read it would fall inside the timed interval.
-now() { now_ns=$((10#${EPOCHREALTIME/[.,]/} * 1000)); }
+. "$root/bench/clock.sh"
 best() { sort -n | head -1; }
 spread() { sort -n | awk 'NR == 1 {b = $1} {w = $1} END {printf "%.2f", w / b}'; }
 ms() { awk -v t="$1" 'BEGIN {printf "%.1f", t / 1e6}'; }

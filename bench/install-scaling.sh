@@ -31,9 +31,7 @@ build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The clock in nanoseconds (to the microsecond), read by bash itself into
-# now_ns: a process started to read it would fall inside the timed interval.
-now() { now_ns=$((10#${EPOCHREALTIME/[.,]/} * 1000)); }
+. "$root/bench/clock.sh"
 best() { sort -n | head -1; }
 spread() { sort -n | awk 'NR == 1 {b = $1} {w = $1} END {printf "%.2f", (b > 0) ? w / b : 0}'; }
 

@@ -50,9 +50,7 @@ done
 echo "diskettes: $(du -sb "$work/disk1" "$work/disk2" | awk '{s += $1} END {print s}') bytes," \
   "installed: $((file_size * 200)) bytes"
 
-# The clock in nanoseconds (to the microsecond), read by bash itself into
-# now_ns: a process started to read it would fall inside the timed interval.
-now() { now_ns=$((10#${EPOCHREALTIME/[.,]/} * 1000)); }
+. "$root/bench/clock.sh"
 
 run_installer() {  # DESTINATION-DRIVE-DIR
   local status=0
