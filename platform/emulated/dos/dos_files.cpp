@@ -82,13 +82,20 @@ DosFiles::DosFiles(Machine& machine)
 
 DosFiles::~DosFiles() = default;
 
+void DosFiles::release_kept() {
+  for (const auto& medium : keeping_) medium->release_kept();
+  keeping_.clear();
+}
+
 void DosFiles::ready_media() {
+  release_kept();
   for (auto& [letter, d] : drives_) {
     for (const auto& medium : d.media) medium->ready();
   }
 }
 
 void DosFiles::commit_media() {
+  release_kept();
   for (auto& [letter, d] : drives_) {
     for (const auto& medium : d.media) medium->commit();
   }
@@ -124,6 +131,7 @@ std::string DosFiles::current_directory(char letter) const {
 void DosFiles::insert_next_medium(char letter) {
   Drive* d = drive(letter);
   if (d == nullptr) throw std::invalid_argument("no such drive");
+  release_kept();
   d->current = (d->current + 1) % d->media.size();
   d->changed = true;
   d->directory.clear();  // a new diskette starts at its root
@@ -176,14 +184,20 @@ unsigned DosFiles::open_file_count() const {
 
 // The services need no host path; those who ask for a resolution get it.
 uint16_t DosFiles::resolve(std::string_view dos_path, PathUse use, ResolvedPath* out) const {
-  if (uint16_t error = resolve(dos_path, use, Lookup::whole, out)) return error;
+  if (uint16_t error = resolve_kept(dos_path, use, Lookup::whole, out)) return error;
   const bool whole_name = !out->name.empty() && !dosname::has_wildcards(out->name);
   out->host = medium_of(out->drive)->where(out->parts, whole_name ? out->name : "");
   return 0;
 }
 
 uint16_t DosFiles::resolve(std::string_view dos_path, PathUse use, Lookup lookup,
-                           ResolvedPath* out) const {
+                           ResolvedPath* out) {
+  release_kept();
+  return resolve_kept(dos_path, use, lookup, out);
+}
+
+uint16_t DosFiles::resolve_kept(std::string_view dos_path, PathUse use, Lookup lookup,
+                                ResolvedPath* out) const {
   ResolvedPath path;
   if (uint16_t error = resolve_parts(dos_path, use, &path)) return error;
   medium_of(path.drive)->next_call();

@@ -98,6 +98,11 @@ class DosFiles {
   // Where a DOS path leads, by the services' own rules: 0, or DOS's error.
   uint16_t resolve(std::string_view dos_path, PathUse use, ResolvedPath* out) const;
   unsigned open_file_count() const;
+  // A medium may keep its last closed file for an open of it that comes
+  // next (see Medium::closed); any call by name or on a file of that
+  // medium, a program's end, a swap of media and the media's commit let
+  // every kept file go first.
+  void release_kept();
 
  private:
   struct Drive {
@@ -125,7 +130,10 @@ class DosFiles {
   };
   // How much of an entry a resolution asks of the medium.
   enum class Lookup { whole, kind };
-  uint16_t resolve(std::string_view dos_path, PathUse use, Lookup lookup, ResolvedPath* out) const;
+  uint16_t resolve(std::string_view dos_path, PathUse use, Lookup lookup, ResolvedPath* out);
+  // As resolve, leaving a file the medium kept from the last close to it.
+  uint16_t resolve_kept(std::string_view dos_path, PathUse use, Lookup lookup,
+                        ResolvedPath* out) const;
   uint16_t resolve_parts(std::string_view dos_path, PathUse use, ResolvedPath* out) const;
   uint16_t map_to_host(ResolvedPath* path, Lookup lookup = Lookup::whole) const;
   const Drive* drive(char letter) const;
@@ -156,6 +164,7 @@ class DosFiles {
   std::array<Handle, handle_count> handles_;
   std::array<uint8_t, 128> default_dta_{};
   uint8_t* dta_;
+  std::vector<std::shared_ptr<Medium>> keeping_;  // the media given closed files since
   std::vector<std::pair<char, std::vector<std::string>>> searches_;  // directories scanned
 };
 

@@ -68,6 +68,7 @@ void DosFiles::set_dta(uint8_t* area) {
 }
 
 uint16_t DosFiles::find_first(const char* pattern, uint16_t attributes) {
+  release_kept();
   if (uint16_t fault = machine_.faults.take(Service::find_first)) return fault;
   const char letter = drive_of(pattern, current_drive_);
   if (Drive* d = drive(letter)) {
@@ -104,6 +105,7 @@ uint16_t DosFiles::find_first(const char* pattern, uint16_t attributes) {
 }
 
 uint16_t DosFiles::find_next() {
+  release_kept();
   if (uint16_t fault = machine_.faults.take(Service::find_next)) return fault;
   return fill_transfer_area(next_index(dta_));
 }

@@ -45,9 +45,14 @@ int DosFiles::free_handle() const {
 }
 
 // A service on an open file is another call on its medium, as one by name is.
+// One on a file of another medium leaves the files kept from closes as they
+// are: it goes through its own descriptor and changes no name; what it may
+// change of a kept file (were both the same host file) is asked again by
+// the open that the kept file serves.
 DosFiles::Handle* DosFiles::file_handle(uint16_t handle) {
   if (handle >= handle_count || handles_[handle].kind == Handle::Kind::free) return nullptr;
   Handle* h = &handles_[handle];
+  if (std::find(keeping_.begin(), keeping_.end(), h->medium) != keeping_.end()) release_kept();
   if (h->medium) h->medium->next_call();
   return h;
 }
@@ -97,6 +102,11 @@ uint16_t DosFiles::create(const char* name, uint16_t attributes, uint16_t* handl
 }
 
 uint16_t DosFiles::open(const char* name, uint8_t access, uint16_t* handle) {
+  // What the last close left with its medium serves this open or goes.
+  struct Released {
+    DosFiles& files;
+    ~Released() { files.release_kept(); }
+  } released{*this};
   machine_.observers.file_activity();
   if (uint16_t fault = machine_.faults.take(Service::open)) return fault;
   access &= 0x07;  // the bits above choose sharing and inheritance
@@ -106,7 +116,7 @@ uint16_t DosFiles::open(const char* name, uint8_t access, uint16_t* handle) {
   // and the read-only bit is asked of the opened file, which the medium has
   // just looked at, rather than by name before.
   ResolvedPath path;
-  if (uint16_t error = resolve(name, PathUse::file, Lookup::kind, &path)) return error;
+  if (uint16_t error = resolve_kept(name, PathUse::file, Lookup::kind, &path)) return error;
   if (path.is_directory) return DOS_ERR_ACCESS_DENIED;
   if (!path.exists) return DOS_ERR_FILE_NOT_FOUND;
   const OpenMode mode = access == DOS_ACCESS_READ    ? OpenMode::read
@@ -135,7 +145,15 @@ uint16_t DosFiles::close(uint16_t handle) {
     // the file still has it.
     if (h->stamped && h->written_since_stamp) apply_stamp(*h);
   }
+  std::shared_ptr<Medium> medium = std::move(h->medium);
+  std::unique_ptr<MediumFile> file = std::move(h->file);
   *h = Handle{};
+  if (file) {  // the medium keeps one at most
+    medium->closed(std::move(file));
+    if (std::find(keeping_.begin(), keeping_.end(), medium) == keeping_.end()) {
+      keeping_.push_back(std::move(medium));
+    }
+  }
   return 0;
 }
 

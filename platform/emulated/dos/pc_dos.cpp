@@ -173,6 +173,7 @@ void dos_print(const char* text) {
 }
 void dos_exit(uint8_t status) {
   if (Trace* t = current_trace()) t->call("int 21h/4Ch exit", "status=" + std::to_string(status), "ends");
+  files().release_kept();
   throw emu::ProgramExit{status};
 }
 uint16_t program_chain(const char* path, const char* const* args) {

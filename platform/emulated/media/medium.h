@@ -158,6 +158,12 @@ class Medium {
   // it to nothing. The caller checked the kind and the DOS rules.
   virtual uint16_t open(const MediumPath& dir, const std::string& name, OpenMode mode,
                         std::unique_ptr<MediumFile>* file) = 0;
+  // DOS closed one of the medium's files. A medium may hold on to what the
+  // file holds of its storage, to serve an open of the same file in the
+  // very next DOS call on it as a new open would; release_kept() lets go
+  // of it as the close would have, before any other call.
+  virtual void closed(std::unique_ptr<MediumFile> file) { file.reset(); }
+  virtual void release_kept() {}
   virtual uint16_t make_dir(const MediumPath& dir, const std::string& name) = 0;
   virtual uint16_t set_attributes(const MediumPath& dir, const std::string& name,
                                   uint8_t attributes) = 0;

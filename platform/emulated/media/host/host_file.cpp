@@ -26,7 +26,13 @@ HostFile::HostFile(int fd, std::filesystem::path path, std::shared_ptr<HostAttri
 }
 
 HostFile::~HostFile() {
-  ::close(fd_);
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int HostFile::release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
 }
 
 int HostFile::stat(struct stat* info) {

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "media/host/host_attributes.h"
+#include "media/host/host_listing.h"
 #include "media/medium.h"
 
 namespace emu {
@@ -67,6 +68,19 @@ class HostFile : public MediumFile {
   // Refused, as by name, once the file has other links.
   std::optional<uint16_t> set_attributes(uint8_t attributes) override;
 
+  // How its folder may serve the next open of the same file from this
+  // descriptor once DOS has closed it: the host access it was opened with
+  // (O_RDONLY, O_WRONLY or O_RDWR; -1 for never) and its directory's stamp
+  // as it stood after the open.
+  struct Reuse {
+    int access = -1;
+    HostListing::Stamp directory;
+  };
+  void set_reuse(const Reuse& reuse) { reuse_ = reuse; }
+  const Reuse& reuse() const { return reuse_; }
+  // Gives up the descriptor, which the caller then holds.
+  int release();
+
  private:
   // The file's stat, as taken in this DOS call or asked now.
   int stat(struct stat* info);
@@ -84,6 +98,7 @@ class HostFile : public MediumFile {
   // program has grown since reads at worst as at its old end, as a DOS
   // directory entry's size would tell it.
   mutable uint64_t known_end_ = UINT64_MAX;
+  Reuse reuse_;
 };
 
 }  // namespace emu

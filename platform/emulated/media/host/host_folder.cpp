@@ -1,14 +1,16 @@
 #include "media/host/host_folder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "dos/dos_names.h"
 #include "media/host/host_entries.h"
-#include "media/host/host_file.h"
 #include "media/host/host_paths.h"
 #include "platform/pc.h"
 
@@ -30,6 +32,51 @@ bool has_other_links(const struct stat& info) {
 // and writes do not heed the flag.
 constexpr int opening = O_NONBLOCK;
 
+// The host access of an open.
+int access_of(OpenMode mode) {
+  return mode == OpenMode::read ? O_RDONLY : mode == OpenMode::write ? O_WRONLY : O_RDWR;
+}
+
+// statx(2) of a descriptor as a stat, with the file's attribute flags.
+int stat_open(int fd, struct stat* info, uint64_t* flags) {
+  struct statx x {};
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &x) != 0) return -1;
+  *info = {};
+  info->st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
+  info->st_ino = x.stx_ino;
+  info->st_mode = x.stx_mode;
+  info->st_nlink = x.stx_nlink;
+  info->st_uid = x.stx_uid;
+  info->st_gid = x.stx_gid;
+  info->st_rdev = makedev(x.stx_rdev_major, x.stx_rdev_minor);
+  info->st_size = static_cast<off_t>(x.stx_size);
+  info->st_blksize = static_cast<blksize_t>(x.stx_blksize);
+  info->st_blocks = static_cast<blkcnt_t>(x.stx_blocks);
+  info->st_atim = {x.stx_atime.tv_sec, x.stx_atime.tv_nsec};
+  info->st_mtim = {x.stx_mtime.tv_sec, x.stx_mtime.tv_nsec};
+  info->st_ctim = {x.stx_ctime.tv_sec, x.stx_ctime.tv_nsec};
+  *flags = x.stx_attributes & x.stx_attributes_mask;
+  return 0;
+}
+
+// Whether a kept descriptor of a file serves an open of it with access as
+// a new open would succeed, with info its stat now. The type of what it
+// holds never changes. The kernel's permission check would grant the
+// access by the owner's bits alone to a file this process owns (no access
+// list entry weighs for the owner); an immutable or append-only file
+// refuses writing at its open. Any other case goes to a new open, which
+// tells what it tells today.
+bool opens_again(int fd, int access, struct stat* info) {
+  static const uid_t self = geteuid();
+  uint64_t flags = 0;
+  if (stat_open(fd, info, &flags) != 0 || !S_ISREG(info->st_mode) || info->st_uid != self) {
+    return false;
+  }
+  if (access != O_WRONLY && (info->st_mode & S_IRUSR) == 0) return false;
+  return access == O_RDONLY || ((info->st_mode & S_IWUSR) != 0 &&
+                                (flags & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) == 0);
+}
+
 // Programs get the host's execute bits wherever they have read bits, so the
 // host can start them.
 void make_executable(int fd, const struct stat& info) {
@@ -43,6 +90,45 @@ HostFolder::HostFolder(const fs::path& root, Use use)
       use_(use),
       listing_(root),
       attributes_(std::make_shared<HostAttributes>()) {}
+
+void HostFolder::next_call() {
+  listing_.next_call();
+  if (kept_.file && kept_.closed_in + 1 < listing_.call()) kept_ = {};  // another call came
+}
+
+void HostFolder::closed(std::unique_ptr<MediumFile> file) {
+  kept_ = {};
+  auto* own = dynamic_cast<HostFile*>(file.get());
+  if (own == nullptr || own->reuse().access < 0) return;
+  file.release();
+  kept_.file.reset(own);
+  kept_.closed_in = listing_.call();
+}
+
+// The descriptor DOS closed in the call before, when this open names its
+// file and it serves as a new open would; -1 when not, and it is closed.
+// Its directory's stamp, unchanged since the open, tells that the name
+// still stands for the file it holds: another program's rename over it,
+// removal or new link there all move it. (A mount made over the file
+// itself is not seen; it needs the host's privilege, and what is served
+// is still the folder's own file, as a mount made a moment later would
+// leave it.)
+int HostFolder::reopened(Kept kept, const HostListing::Directory& d, const fs::path& path,
+                         int access, struct stat* info) {
+  if (!kept.file || kept.closed_in + 1 != listing_.call() || kept.file->where() != path) return -1;
+  const HostFile::Reuse& was = kept.file->reuse();
+  if ((was.access != O_RDWR && was.access != access) || !listing_.stamp_tells_entries(d) ||
+      !(was.directory == HostListing::stamp_of(d))) {
+    return -1;
+  }
+  const int fd = kept.file->release();
+  if (!opens_again(fd, access, info)) {
+    ::close(fd);
+    return -1;
+  }
+  ++reopened_;
+  return fd;
+}
 
 bool HostFolder::set_write_protected(bool protect) {
   write_protected_ = protect;
@@ -173,6 +259,7 @@ uint16_t HostFolder::create(HostListing::Directory& d, const std::string& name,
 
 uint16_t HostFolder::open(const MediumPath& dir, const std::string& name, OpenMode mode,
                           std::unique_ptr<MediumFile>* file) {
+  Kept kept = std::exchange(kept_, {});  // closed at the end, unless served
   if (mode != OpenMode::read) {
     if (uint16_t refused = hold_for_change()) return refused;
   }
@@ -187,19 +274,22 @@ uint16_t HostFolder::open(const MediumPath& dir, const std::string& name, OpenMo
   if (mode == OpenMode::create) {
     if (uint16_t error = create(*d, name, exists ? c : nullptr, &fd, &info)) return error;
   } else {
-    const int flags = mode == OpenMode::read    ? O_RDONLY
-                      : mode == OpenMode::write ? O_WRONLY
-                                                : O_RDWR;
-    fd = open_entry(path, flags | opening);
-    if (fd < 0) return host::dos_error(errno);
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        (mode != OpenMode::read && has_other_links(info))) {
+    fd = reopened(std::move(kept), *d, path, access_of(mode), &info);
+    if (fd < 0) {
+      fd = open_entry(path, access_of(mode) | opening);
+      if (fd < 0) return host::dos_error(errno);
+      if (fstat(fd, &info) != 0) info.st_mode = 0;
+    }
+    if (!S_ISREG(info.st_mode) || (mode != OpenMode::read && has_other_links(info))) {
       ::close(fd);
       return DOS_ERR_ACCESS_DENIED;
     }
   }
-  *file = std::make_unique<HostFile>(fd, std::move(path), attributes_, listing_.calls(),
-                                     info.st_mode != 0 ? &info : nullptr);
+  const bool reusable = listing_.stamp_tells_entries(*d) && path.parent_path() == d->host;
+  auto opened = std::make_unique<HostFile>(fd, std::move(path), attributes_, listing_.calls(),
+                                           info.st_mode != 0 ? &info : nullptr);
+  if (reusable) opened->set_reuse({access_of(mode), HostListing::stamp_of(*d)});
+  *file = std::move(opened);
   return 0;
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "media/host/host_attributes.h"
+#include "media/host/host_file.h"
 #include "media/host/host_listing.h"
 #include "media/host/host_lock.h"
 #include "media/medium.h"
@@ -38,7 +39,7 @@ class HostFolder : public Medium {
   bool write_protected() const override { return write_protected_; }
   bool set_write_protected(bool protect) override;
   bool present() override;
-  void next_call() override { listing_.next_call(); }
+  void next_call() override;
   // Takes the folder for the run and checks that it can be listed; throws
   // DiskImageError naming the folder and why not. A folder not there yet is
   // a drive with no medium in it, and fine.
@@ -55,6 +56,13 @@ class HostFolder : public Medium {
   EntryKind kind_of(const MediumPath& dir, const std::string& name) override;
   uint16_t open(const MediumPath& dir, const std::string& name, OpenMode mode,
                 std::unique_ptr<MediumFile>* file) override;
+  // One closed file's descriptor is kept for the next call, where its
+  // directory's stamp tells what the name stands for (so on a local file
+  // system, whose close reports nothing): the installer opens a file again
+  // right after closing it (a source after its header, a new file for its
+  // date). An open of it then asks the host for its stat, not a new walk.
+  void closed(std::unique_ptr<MediumFile> file) override;
+  void release_kept() override { kept_ = {}; }
   uint16_t make_dir(const MediumPath& dir, const std::string& name) override;
   uint16_t set_attributes(const MediumPath& dir, const std::string& name,
                           uint8_t attributes) override;
@@ -70,6 +78,8 @@ class HostFolder : public Medium {
 
   // How often a directory was read from the host, for tests of the cache.
   unsigned directory_reads() const { return listing_.reads(); }
+  // How many opens a descriptor kept from a close served, for its tests.
+  unsigned reopened() const { return reopened_; }
   // The first directory that could not be listed, and why; empty if none.
   const std::string& failure() const { return listing_.failure(); }
 
@@ -79,6 +89,12 @@ class HostFolder : public Medium {
   uint16_t remove_entry(const MediumPath& dir, const std::string& name, bool directory);
   uint16_t create(HostListing::Directory& d, const std::string& name,
                   const HostListing::Candidate* existing, int* fd, struct stat* info);
+  struct Kept {
+    std::unique_ptr<HostFile> file;
+    uint64_t closed_in = 0;  // the DOS call of its close
+  };
+  int reopened(Kept kept, const HostListing::Directory& d, const std::filesystem::path& path,
+               int access, struct stat* info);
 
   std::filesystem::path origin_;
   Use use_;
@@ -87,6 +103,8 @@ class HostFolder : public Medium {
   FolderLock lock_;
   std::string in_use_;  // why a change was refused, for the run's end
   std::shared_ptr<HostAttributes> attributes_;  // shared with the open files
+  Kept kept_;
+  unsigned reopened_ = 0;
 };
 
 }  // namespace emu

@@ -67,6 +67,11 @@ int HostListing::stat_below(const fs::path& path, struct stat* info) const {
   return fstatat(root_fd_, relative.c_str(), info, AT_SYMLINK_NOFOLLOW);
 }
 
+bool HostListing::Stamp::operator==(const Stamp& other) const {
+  return inode == other.inode && device == other.device && same_time(modified, other.modified) &&
+         same_time(changed, other.changed);
+}
+
 bool HostListing::same_stamp(const Directory& d, const struct stat& info) {
   return d.inode == info.st_ino && d.device == info.st_dev && same_time(d.modified, info.st_mtim) &&
          same_time(d.changed, info.st_ctim);

@@ -49,6 +49,14 @@ class HostListing {
     EntryKind kind = EntryKind::none;
     std::filesystem::path path;  // canonical for what a link leads to
   };
+  // A directory's identity and change times, as its check compares them.
+  struct Stamp {
+    ino_t inode = 0;
+    dev_t device = 0;
+    struct timespec modified {
+    }, changed{};
+    bool operator==(const Stamp& other) const;
+  };
   struct Directory {
     std::filesystem::path host;  // canonical
     struct timespec modified {
@@ -84,6 +92,7 @@ class HostListing {
 
   // DOS starts another service: every kept stamp is compared again.
   void next_call() { ++*calls_; }
+  uint64_t call() const { return *calls_; }
   // The count of DOS calls, for open files that keep a stat for one call.
   std::shared_ptr<const uint64_t> calls() const { return calls_; }
   // The host directory of a DOS directory, followed from the root; nullptr
@@ -97,6 +106,13 @@ class HostListing {
   const Candidate* candidate(const MediumPath& dir, const std::string& name);
   // The DOS names of a directory's files and subdirectories, sorted.
   const std::vector<std::string>* shown(const MediumPath& dir);
+  static Stamp stamp_of(const Directory& d) { return {d.inode, d.device, d.modified, d.changed}; }
+  // True when the directory's entries are known as they stand in this DOS
+  // call from its change times alone (see host_changes.h): a stamp equal
+  // to one taken before tells that no entry changed in between.
+  bool stamp_tells_entries(const Directory& d) const {
+    return d.listed && d.fine_times && d.watch < 0 && d.checked == call();
+  }
   // The medium made (or replaced) an entry under its capitals name.
   void entered(Directory& d, const std::string& name, EntryKind kind);
   // The medium is about to remove a name itself.
@@ -143,7 +159,6 @@ class HostListing {
   std::map<MediumPath, Directory> directories_;
   std::string failure_;
   unsigned reads_ = 0;
-  uint64_t call() const { return *calls_; }
   std::shared_ptr<uint64_t> calls_ = std::make_shared<uint64_t>(1);  // the DOS call under way
   uint64_t found_in_ = 0;  // the call in which a directory was last found
   uint64_t drained_ = 0;                  // the call in which the host's changes were last read

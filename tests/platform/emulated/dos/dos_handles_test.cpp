@@ -1,7 +1,11 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <functional>
+
+#include "dos/program.h"
 #include "dos_fixture.h"
+#include "media/host/host_changes.h"
 
 namespace fs = std::filesystem;
 using qz5test::write_file;
@@ -302,5 +306,61 @@ TEST_F(DosHandles, OpeningWhatIsNoFileGivesDosErrors) {
                         Case{"NODIR\\X.TXT", DOS_ACCESS_READ, DOS_ERR_PATH_NOT_FOUND}}) {
     uint16_t handle = 0;
     EXPECT_EQ(dos_open(c.name, c.access, &handle), c.error) << c.name;
+  }
+}
+
+// A closed file the drive kept for an open of it right after is let go,
+// as its close would have, before anything else: the host then holds no
+// descriptor of it.
+TEST_F(DosHandles, AKeptFileIsLetGoBeforeAnyOtherCall) {
+  if (!emu::HostChanges::times_tell_changes(disk())) {
+    GTEST_SKIP() << "no file is kept where the change times do not tell every change";
+  }
+  const fs::path second = temp.path() / "second", other = temp.path() / "d";
+  fs::create_directories(second);
+  fs::create_directories(other);
+  start({{'C', {disk(), second}}, {'D', {other}}});
+  write_file(disk() / "KEPT.TXT", std::string("k"));
+  const auto descriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+  };
+  const Case cases[] = {
+      {"another call on its drive",
+       [] {
+         uint16_t a = 0;
+         EXPECT_EQ(dos_get_attributes("C:\\KEPT.TXT", &a), 0);
+       }},
+      {"a call on another drive",
+       [] {
+         uint16_t a = 0;
+         EXPECT_EQ(dos_get_attributes("D:\\X.TXT", &a), DOS_ERR_FILE_NOT_FOUND);
+       }},
+      {"an open of another file",
+       [] {
+         uint16_t h = 0;
+         EXPECT_NE(dos_open("C:\\NONE", 0, &h), 0);
+       }},
+      {"the program's end", [] { EXPECT_THROW(dos_exit(0), emu::ProgramExit); }},
+      {"the media's commit", [this] { machine->files.commit_media(); }},
+      {"another diskette put in",
+       [this] {
+         machine->files.insert_next_medium('C');
+         machine->files.insert_next_medium('C');
+       }},
+  };
+  uint16_t attributes = 0;  // D's own root descriptor opened before counting
+  EXPECT_EQ(dos_get_attributes("D:\\X.TXT", &attributes), DOS_ERR_FILE_NOT_FOUND);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);  // a name not there: the directory's listing is read and kept
+    EXPECT_EQ(dos_get_attributes("C:\\NONE.TXT", &attributes), DOS_ERR_FILE_NOT_FOUND);
+    const auto before = descriptors();
+    EXPECT_EQ(dos_close(open("C:\\KEPT.TXT")), 0);
+    EXPECT_EQ(descriptors(), before + 1);
+    c.call();
+    EXPECT_EQ(descriptors(), before);
   }
 }

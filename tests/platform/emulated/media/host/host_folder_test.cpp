@@ -17,11 +17,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "machine.h"
+#include "media/host/host_changes.h"
 #include "platform/pc.h"
 #include "support/temp_dir.h"
 
@@ -489,6 +492,131 @@ TEST_F(HostFolderTest, AFolderInUseByAnotherRunIsRefusedNamingTheHolder) {
   for (const auto& entry : fs::directory_iterator(shared)) left.push_back(entry.path().filename());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"A", "D"}));
+}
+
+// The installer opens a file again right after closing it: a source after
+// reading its header, a new file to set its date. Where the directory's
+// change times tell every change, the folder serves that open from the
+// descriptor it kept at the close, only while nothing in between could
+// have changed what the name stands for or what the open would find.
+class KeptFileTest : public HostFolderTest {
+ protected:
+  void SetUp() override {
+    if (!emu::HostChanges::times_tell_changes(drive())) {
+      GTEST_SKIP() << "this file system's change times do not tell every change";
+    }
+  }
+  // A fresh SOURCE.TXT in a directory whose listing is kept, as the
+  // installer's scan leaves it.
+  void fresh_source() {
+    for (const auto& entry : fs::directory_iterator(drive())) fs::remove(entry.path());
+    write_file(drive() / "SOURCE.TXT", std::string("source"));
+    EXPECT_EQ(scan("C:\\*.*"), (std::vector<std::string>{"SOURCE.TXT"}));
+  }
+  static std::string read_text(uint16_t handle) {
+    uint16_t moved = 0;
+    EXPECT_EQ(dos_read(handle, 0x3000, 0, 64, &moved), 0);
+    std::string text;
+    for (uint16_t i = 0; i < moved; ++i) text += static_cast<char>(far_read8(0x3000, i));
+    return text;
+  }
+};
+
+TEST_F(KeptFileTest, TheInstallersReopensAreServedFromTheKeptDescriptor) {
+  fresh_source();
+  uint16_t handle = 0;
+  ASSERT_EQ(dos_open("C:\\SOURCE.TXT", DOS_ACCESS_READ, &handle), 0);
+  EXPECT_EQ(dos_close(handle), 0);
+  ASSERT_EQ(dos_open("C:\\SOURCE.TXT", DOS_ACCESS_READ, &handle), 0);
+  EXPECT_EQ(read_text(handle), "source");
+  EXPECT_EQ(dos_close(handle), 0);
+  EXPECT_EQ(folder().reopened(), 1u);
+
+  create("C:\\NEW.TXT", "new");
+  ASSERT_EQ(dos_open("C:\\NEW.TXT", DOS_ACCESS_READ_WRITE, &handle), 0);
+  EXPECT_EQ(folder().reopened(), 2u);
+  constexpr uint16_t noon = 12 << 11, june_15_1995 = (15 << 9) | (6 << 5) | 15;
+  EXPECT_EQ(dos_set_file_time(handle, noon, june_15_1995), 0);
+  EXPECT_EQ(dos_close(handle), 0);
+  std::tm when{};
+  when.tm_year = 95, when.tm_mon = 5, when.tm_mday = 15, when.tm_hour = 12, when.tm_isdst = -1;
+  struct stat info {};
+  ASSERT_EQ(stat((drive() / "NEW.TXT").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mtime, std::mktime(&when));
+  char text[8] = {};
+  ASSERT_EQ(getxattr((drive() / "NEW.TXT").c_str(), "user.DOSATTRIB", text, sizeof text - 1), 4);
+  EXPECT_STREQ(text, "0x20");
+  EXPECT_EQ(text_of(drive() / "NEW.TXT"), "new");
+}
+
+// Another program's change between the close and the open is found as a
+// new open finds it; so is the access a kept descriptor cannot give.
+TEST_F(KeptFileTest, WhatChangesBetweenTheCloseAndTheOpenIsSeen) {
+  const fs::path source = drive() / "SOURCE.TXT";
+  struct Case {
+    const char* what;
+    uint8_t closed;  // the access of the handle closed
+    uint8_t opened;  // and of the open after it
+    std::function<void()> change;
+    uint16_t error;
+    bool served;       // from the kept descriptor
+    const char* text;  // what the open reads
+  };
+  const Case cases[] = {
+      {"nothing", DOS_ACCESS_READ, DOS_ACCESS_READ, [] {}, 0, true, "source"},
+      {"read-write kept, read wanted", DOS_ACCESS_READ_WRITE, DOS_ACCESS_READ, [] {}, 0, true,
+       "source"},
+      {"read kept, read-write wanted", DOS_ACCESS_READ, DOS_ACCESS_READ_WRITE, [] {}, 0, false,
+       "source"},
+      {"written to by another program", DOS_ACCESS_READ, DOS_ACCESS_READ,
+       [&] {
+         std::FILE* f = std::fopen(source.c_str(), "a");
+         std::fputs(" grown", f);
+         std::fclose(f);
+       },
+       0, true, "source grown"},
+      {"replaced by a rename", DOS_ACCESS_READ, DOS_ACCESS_READ,
+       [&] {
+         write_file(drive() / "x", std::string("other"));
+         fs::rename(drive() / "x", source);
+       },
+       0, false, "other"},
+      {"removed", DOS_ACCESS_READ, DOS_ACCESS_READ, [&] { fs::remove(source); },
+       DOS_ERR_FILE_NOT_FOUND, false, nullptr},
+      {"another file added beside it", DOS_ACCESS_READ, DOS_ACCESS_READ,
+       [&] { write_file(drive() / "ADDED.TXT", std::string("a")); }, 0, false, "source"},
+      {"another DOS call in between", DOS_ACCESS_READ, DOS_ACCESS_READ,
+       [] {
+         uint16_t attributes = 0;
+         EXPECT_EQ(dos_get_attributes("C:\\SOURCE.TXT", &attributes), 0);
+       },
+       0, false, "source"},
+      {"its owner's read permission taken", DOS_ACCESS_READ, DOS_ACCESS_READ,
+       [&] { chmod(source.c_str(), 0200); }, 0, false, "source"},
+      {"made read-only by its permissions", DOS_ACCESS_READ_WRITE, DOS_ACCESS_READ_WRITE,
+       [&] { chmod(source.c_str(), 0444); }, DOS_ERR_ACCESS_DENIED, false, nullptr},
+      {"made read-only by its attribute", DOS_ACCESS_READ_WRITE, DOS_ACCESS_READ_WRITE,
+       [&] { setxattr(source.c_str(), "user.DOSATTRIB", "0x01", 4, 0); }, DOS_ERR_ACCESS_DENIED,
+       true, nullptr},
+      {"linked from outside", DOS_ACCESS_READ_WRITE, DOS_ACCESS_READ_WRITE,
+       [&] { link(source.c_str(), (outside() / "theirs").c_str()); }, DOS_ERR_ACCESS_DENIED, true,
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(outside() / "theirs");
+    fresh_source();
+    uint16_t handle = 0;
+    ASSERT_EQ(dos_open("C:\\SOURCE.TXT", c.closed, &handle), 0);
+    ASSERT_EQ(dos_close(handle), 0);
+    c.change();
+    const unsigned reopened = folder().reopened();
+    ASSERT_EQ(dos_open("C:\\SOURCE.TXT", c.opened, &handle), c.error);
+    EXPECT_EQ(folder().reopened() - reopened, c.served ? 1u : 0u);
+    if (c.error != 0) continue;
+    EXPECT_EQ(read_text(handle), c.text);
+    EXPECT_EQ(dos_close(handle), 0);
+  }
 }
 
 }  // namespace
