@@ -6,6 +6,7 @@
 #include "dos/program.h"
 #include "dos_fixture.h"
 #include "media/host/host_changes.h"
+#include "media/host/host_folder.h"
 
 namespace fs = std::filesystem;
 using qz5test::write_file;
@@ -363,4 +364,26 @@ TEST_F(DosHandles, AKeptFileIsLetGoBeforeAnyOtherCall) {
     c.call();
     EXPECT_EQ(descriptors(), before);
   }
+}
+
+// An installer closes a new file, then its source on another drive, and
+// opens the new file again to date it: the close on the other drive
+// leaves the new file kept, and the open is served from it.
+TEST_F(DosHandles, ACloseOnAnotherDriveLeavesAKeptFile) {
+  if (!emu::HostChanges::times_tell_changes(disk())) {
+    GTEST_SKIP() << "no file is kept where the change times do not tell every change";
+  }
+  const fs::path source = temp.path() / "a";
+  fs::create_directories(source);
+  write_file(source / "SOURCE.TXT", std::string("packed"));
+  start({{'A', {source}}, {'C', {disk()}}});
+  const uint16_t input = open("A:\\SOURCE.TXT");
+  const uint16_t output = create("C:\\NEW.TXT");
+  EXPECT_EQ(write_text(output, "expanded"), 8);
+  EXPECT_EQ(dos_close(output), 0);
+  EXPECT_EQ(dos_close(input), 0);
+  const uint16_t update = open("C:\\NEW.TXT", DOS_ACCESS_READ_WRITE);
+  EXPECT_EQ(read_text(update, 16), "expanded");
+  EXPECT_EQ(dos_close(update), 0);
+  EXPECT_EQ(dynamic_cast<emu::HostFolder&>(machine->files.medium('C', 0)).reopened(), 1u);
 }
