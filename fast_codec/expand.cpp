@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "codec/packed.h"
+#include "expand_pipeline.h"
 #include "slots.h"
 #include "work.h"
 
@@ -105,16 +106,6 @@ bool put_string(FileChannel* output, const uint8_t* string, uint16_t length) {
   }
 }
 
-// One code: its string by the cache when it is held, else by the stack.
-bool put_one(ExpandWork& work, FileChannel* output, uint16_t code) {
-  const uint32_t span = work.spans[code];
-  if (span == 0) return put_by_stack(work, output, code);
-  const uint8_t* const string = work.bytes + (span >> 12);
-  lzw_expansion.first_byte = string[0];
-  learn(work, code);
-  return put_string(output, string, static_cast<uint16_t>(span & SPAN_LENGTH));
-}
-
 // Pairs of codes with the table full, for as long as both are cached and
 // short, there are three bytes and no half-byte to read, and room for two
 // short copies. A pair that can't go so is left unread.
@@ -161,6 +152,14 @@ void put_pairs(ExpandWork& work, FileChannel* input, FileChannel* output) {
   lzw_expansion.first_byte = bytes[spans[last] >> 12];
 }
 
+// Whether every slot's string is cached: with the table full, each code
+// is then a plain copy.
+bool all_cached(const ExpandWork& work) {
+  for (const uint32_t span : work.spans)
+    if (span == 0) return false;
+  return true;
+}
+
 // The cache of a table just started: the 256 single bytes.
 void start_cache(ExpandWork& work) {
   std::memset(work.spans, 0, sizeof work.spans);
@@ -173,18 +172,38 @@ void start_cache(ExpandWork& work) {
 
 }  // namespace
 
+bool put_cached(ExpandWork& work, FileChannel* output, uint16_t code) {
+  const uint32_t span = work.spans[code];
+  if (span == 0) return put_by_stack(work, output, code);
+  const uint8_t* const string = work.bytes + (span >> 12);
+  lzw_expansion.first_byte = string[0];
+  learn(work, code);
+  return put_string(output, string, static_cast<uint16_t>(span & SPAN_LENGTH));
+}
+
 // lzw_expand's loop, after its start: the first code by the codec's own
-// step, the rest by the cache.
-void expand_stream(ExpandWork& work, FileChannel* input, FileChannel* output) {
+// step, the rest by the cache; once the table is full, every string cached
+// and enough of the stream left, on two threads.
+void expand_stream(ExpandWork& work, ExpandPipeline& pipeline, FileChannel* input,
+                   FileChannel* output) {
   start_cache(work);
   slots_start();
   const int16_t first = lzw_decode_next(input);
   if (first < 0 || channel_put(output, static_cast<uint8_t>(first)) != 0) return;
+  bool table_was_filling = true;
   for (;;) {
-    if (lzw_expansion.budget == 0 && lzw_read_pending == LZW_NO_HALF_BYTE)
+    if (lzw_expansion.budget == 0 && lzw_read_pending == LZW_NO_HALF_BYTE) {
+      if (table_was_filling) {
+        table_was_filling = false;
+        if (input->remaining >= OVERLAPPED_STREAM && all_cached(work) && pipeline.start(work)) {
+          expand_overlapped(work, pipeline, input, output);
+          return;
+        }
+      }
       put_pairs(work, input, output);
+    }
     const int16_t code = lzw_read_code(input);
-    if (code < 0 || !put_one(work, output, static_cast<uint16_t>(code))) return;
+    if (code < 0 || !put_cached(work, output, static_cast<uint16_t>(code))) return;
   }
 }
 

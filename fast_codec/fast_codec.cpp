@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "expand_pipeline.h"
 #include "lane_workers.h"
 #include "work.h"
 
@@ -16,12 +17,14 @@ void pack_loop(FileChannel* input, FileChannel* output) {
 }
 
 void expand_loop(FileChannel* input, FileChannel* output) {
-  expand_stream(active->expand_work(), input, output);
+  expand_stream(active->expand_work(), active->expand_pipeline(), input, output);
 }
 
 }  // namespace
 
-FastCodec::FastCodec(unsigned threads) : workers_(std::make_unique<LaneWorkers>(threads)) {
+FastCodec::FastCodec(unsigned threads)
+    : workers_(std::make_unique<LaneWorkers>(threads)),
+      pipeline_(std::make_unique<ExpandPipeline>(threads)) {
   assert(active == nullptr);
   active = this;
   lzw_stream_loops = LzwStreamLoops{expand_loop, pack_loop};

@@ -10,6 +10,7 @@ namespace fastcodec {
 struct PackWork;
 struct ExpandWork;
 class LaneWorkers;
+class ExpandPipeline;
 
 // Puts the fast loops in place for its lifetime (codec/lzw.h's
 // lzw_stream_loops) and owns all the memory they use, each loop's from its
@@ -17,8 +18,9 @@ class LaneWorkers;
 // one at a time.
 class FastCodec {
  public:
-  // threads: how many parse a packed stream's lanes (0: two when the
-  // process may run on two processors or more, else one).
+  // threads: how many parse a packed stream's lanes, and whether a long
+  // expansion has a helper (1: none); 0: two when the process may run on
+  // two processors or more, else one.
   explicit FastCodec(unsigned threads = 0);
   ~FastCodec();
   FastCodec(const FastCodec&) = delete;
@@ -27,11 +29,13 @@ class FastCodec {
   PackWork& pack_work();
   LaneWorkers& lane_workers() { return *workers_; }
   ExpandWork& expand_work();
+  ExpandPipeline& expand_pipeline() { return *pipeline_; }
 
  private:
   std::unique_ptr<LaneWorkers> workers_;
   std::unique_ptr<PackWork> pack_;
   std::unique_ptr<ExpandWork> expand_;
+  std::unique_ptr<ExpandPipeline> pipeline_;  // its helper stops before the work goes
 };
 
 }  // namespace fastcodec

@@ -1,11 +1,11 @@
 #include "lane_workers.h"
 
-#include <pthread.h>
 #include <sched.h>
-#include <signal.h>
 
 #include <chrono>
 #include <system_error>
+
+#include "helper_thread.h"
 
 namespace fastcodec {
 
@@ -20,39 +20,9 @@ static_assert(GROUPS <= FIELD && GROUPS <= 32, "a group's number fits its field 
 // at least this length (16 KB in all) starts the helpers: a small file's
 // process never starts a thread.
 constexpr uint16_t HELPED_LANE = LANE / 2;
-// Between two rounds the caller writes codes and reads the next buffer-full,
-// some tens of microseconds; a helper spins that long and a little more
-// before it sleeps, so that it is awake for the next round.
-constexpr auto SPIN = std::chrono::microseconds(250);
 
 inline uint32_t serial_of(uint32_t claim) {
   return claim >> SERIAL_SHIFT;
-}
-
-inline void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
-unsigned default_threads() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 1;
-  return CPU_COUNT(&allowed) >= 2 ? 2 : 1;
-}
-
-// A new thread starts on its creator's processor and waits there, behind
-// the caller, until the scheduler moves it, milliseconds later: a helper is
-// kept off the processor the caller runs on when it starts.
-void keep_off_callers_processor(std::thread& helper) {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  const int caller = sched_getcpu();
-  if (caller < 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-  CPU_CLR(caller, &allowed);
-  if (CPU_COUNT(&allowed) != 0)
-    pthread_setaffinity_np(helper.native_handle(), sizeof allowed, &allowed);
 }
 
 }  // namespace
@@ -69,14 +39,9 @@ LaneWorkers::~LaneWorkers() {
 
 void LaneWorkers::start() {
   started_ = true;
-  if (threads_ == 0) threads_ = default_threads();
+  if (threads_ == 0) threads_ = usable_threads();
   const uint32_t seen = serial_of(claim_.load(std::memory_order_relaxed));
-  // A helper starts with every signal blocked, so that a signal sent to the
-  // process is handled on the caller's thread, where a handler's flag or an
-  // interrupted wait is seen.
-  sigset_t all, before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &before);
+  const SignalsBlocked blocked;  // the helpers start with this mask
   try {
     while (helpers_.size() + 1 < threads_) {
       helpers_.emplace_back(&LaneWorkers::help, this, seen);
@@ -85,7 +50,6 @@ void LaneWorkers::start() {
   } catch (const std::system_error&) {
     // No thread to be had: the helpers started so far, if any, do.
   }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void LaneWorkers::begin(const Round& round) {

@@ -10,13 +10,13 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "codec/codec_fixture.h"
+#include "fast_codec/expand_pipeline.h"
 #include "fast_codec/lane_workers.h"
 
 namespace {
@@ -126,13 +126,24 @@ class FastCodecTest : public CodecTest {
  protected:
   // Runs op from the bytes to C:\OUT.BIN, plain or fast, on a drive with
   // free_space bytes left when one is given.
-  // threads: how many parse the lanes (0: as a program does); helpers, when
-  // given, gets how many helper threads the pack had started.
+  // threads: how many parse the lanes or expand (0: as a program does);
+  // helpers, when given, gets how many helper threads the operation had
+  // started.
   Outcome run_op(CodecOp op, const Bytes& input, uint16_t buffer_size, bool fast,
                  std::optional<uint64_t> free_space = std::nullopt, unsigned threads = 0,
                  size_t* helpers = nullptr) {
     std::optional<fastcodec::FastCodec> fast_codec;
     if (fast) fast_codec.emplace(threads);
+    const Outcome outcome = run_with(op, input, buffer_size, free_space);
+    if (helpers != nullptr)
+      *helpers =
+          fast ? fast_codec->lane_workers().helpers() + fast_codec->expand_pipeline().helpers() : 0;
+    return outcome;
+  }
+
+  // The same with the loops in place now, the plain ones or a fast codec's.
+  Outcome run_with(CodecOp op, const Bytes& input, uint16_t buffer_size,
+                   std::optional<uint64_t> free_space = std::nullopt) {
     std::filesystem::remove(temp / "OUT.BIN");  // its room would come free
     machine->faults.clear();
     if (free_space) machine->faults.limit_free_space('C', *free_space);
@@ -144,7 +155,6 @@ class FastCodecTest : public CodecTest {
     outcome.stack_count = lzw_expansion.stack_count;
     for (const LzwEntry& entry : lzw_table) outcome.prefixes.push_back(entry.prefix);
     outcome.bytes = close_all();
-    if (helpers != nullptr) *helpers = fast ? fast_codec->lane_workers().helpers() : 0;
     return outcome;
   }
 };
@@ -255,6 +265,92 @@ TEST_F(FastCodecTest, AHelperLeavesSignalsToTheCaller) {
   close_all();
 }
 
+// Streams long enough for the expansion on several threads, each run many
+// blocks: strings of a byte or two, words, a program's file, and a long
+// run of strings of hundreds of bytes that fills the ring many times over.
+std::vector<Input> long_streams() {
+  Bytes run_in_words(50'000, 'z');
+  for (const Bytes& part : {words(1'000'000, 23), Bytes(2'000'000, 'z'), words(200'000, 24)})
+    run_in_words.insert(run_in_words.end(), part.begin(), part.end());
+  return {{"noise", random_bytes(150'000, 21)},
+          {"words", words(1'000'000, 22)},
+          {"binary-like", binary_like(1'000'000, 25)},
+          {"a long run in words", run_in_words}};
+}
+
+// The helpers an expansion of a long stream starts for threads.
+size_t expected_helpers(unsigned threads) {
+  return threads < 2                               ? 0
+         : threads - 1 < fastcodec::EXPAND_HELPERS ? threads - 1
+                                                   : fastcodec::EXPAND_HELPERS;
+}
+
+// Every byte, the end and the state as the plain loop's, whatever the
+// number of threads, with every buffer size, and the stream cut so that
+// none, one or two bytes of a pair are left at its end.
+TEST_F(FastCodecTest, ExpandsLongStreamsOnSeveralThreadsAsThePlainLoop) {
+  for (const Input& input : long_streams()) {
+    const Bytes packed = run_op(lzw_pack, input.bytes, 32768, false).bytes;
+    for (const size_t cut : {0, 1, 2}) {
+      const Bytes stream(packed.begin(), packed.end() - static_cast<ptrdiff_t>(cut));
+      for (const uint16_t buffer_size : BUFFER_SIZES) {
+        if (buffer_size < 1000 && cut != 0 && input.bytes.size() > 500'000)
+          continue;  // slow, and said by the others
+        const Outcome plain = run_op(lzw_expand, stream, buffer_size, false);
+        for (const unsigned threads : {1u, 2u, 3u}) {
+          const std::string where = input.name + ", " + std::to_string(cut) +
+                                    " bytes cut, buffers of " + std::to_string(buffer_size) + ", " +
+                                    std::to_string(threads) + " threads";
+          size_t helpers = 0;
+          EXPECT_EQ(run_op(lzw_expand, stream, buffer_size, true, std::nullopt, threads, &helpers),
+                    plain)
+              << where;
+          EXPECT_EQ(helpers, expected_helpers(threads)) << where;
+        }
+      }
+    }
+  }
+}
+
+// A small stream, or a table with strings the cache does not hold, goes
+// on the caller alone, with the plain loop's bytes.
+TEST_F(FastCodecTest, ExpandsOnOneThreadWhereHelpersCannotHelp) {
+  Bytes not_cached = extensions_of_a_long_string();
+  const Bytes noise = random_bytes(400'000, 26);
+  not_cached.insert(not_cached.end(), noise.begin(), noise.end());
+  for (const Bytes& input : {random_bytes(20'000, 27), words(100'000, 28), not_cached}) {
+    const Bytes stream = run_op(lzw_pack, input, 32768, false).bytes;
+    size_t helpers = 1;
+    EXPECT_EQ(run_op(lzw_expand, stream, 32768, true, std::nullopt, 2, &helpers).bytes, input);
+    EXPECT_EQ(helpers, 0u) << input.size() << " bytes";
+  }
+}
+
+// A read that fails ends the stream where it fails, as the end of the
+// data does; the helpers' blocks end there too.
+TEST_F(FastCodecTest, ExpandsUpToAFailedReadAsThePlainLoop) {
+  const Bytes stream = run_op(lzw_pack, words(1'000'000, 29), 32768, false).bytes;
+  for (const uint32_t offset : {uint32_t(40'000), uint32_t(100'001), uint32_t(stream.size() - 1)}) {
+    for (const uint16_t buffer_size : {uint16_t(1001), uint16_t(32768)}) {
+      const auto expand = [&](bool fast, unsigned threads) {
+        std::optional<fastcodec::FastCodec> fast_codec;
+        if (fast) fast_codec.emplace(threads);
+        std::filesystem::remove(temp / "OUT.BIN");
+        machine->faults.clear();
+        FileChannel* in = open_input(stream, buffer_size);
+        machine->faults.fail_read_at(temp / "IN.BIN", offset);
+        FileChannel* out = open_output(buffer_size);
+        lzw_expand(in, out);
+        return close_all();
+      };
+      const Bytes plain = expand(false, 1);
+      EXPECT_LT(plain.size(), 1'000'000u);  // the stream ended early
+      for (const unsigned threads : {1u, 2u, 3u})
+        EXPECT_EQ(expand(true, threads), plain) << offset << ", buffers of " << buffer_size;
+    }
+  }
+}
+
 TEST_F(FastCodecTest, ExpandsDamagedStreamsAsThePlainLoop) {
   int raised = 0;
   for (const Input& stream : damaged_streams()) {
@@ -266,6 +362,17 @@ TEST_F(FastCodecTest, ExpandsDamagedStreamsAsThePlainLoop) {
     }
   }
   EXPECT_GT(raised, 0);  // some of them loop and end with the report
+}
+
+// Long damaged streams too: noise taken for codes fills the table, fully
+// cached or not, and may loop.
+TEST_F(FastCodecTest, ExpandsLongDamagedStreamsOnSeveralThreadsAsThePlainLoop) {
+  for (uint32_t seed = 71; seed <= 74; ++seed) {
+    const Bytes stream = random_bytes(400'000 + seed, seed);
+    const Outcome plain = run_op(lzw_expand, stream, 32768, false);
+    for (const unsigned threads : {2u, 3u})
+      EXPECT_EQ(run_op(lzw_expand, stream, 32768, true, std::nullopt, threads), plain) << seed;
+  }
 }
 
 TEST_F(FastCodecTest, StopsAtTheFirstFailedWriteAsThePlainLoops) {
@@ -283,6 +390,34 @@ TEST_F(FastCodecTest, StopsAtTheFirstFailedWriteAsThePlainLoops) {
       EXPECT_EQ(run_op(lzw_expand, stream, buffer_size, true, free_space), expanded) << where;
       const Outcome packed = run_op(lzw_pack, input, buffer_size, false, free_space);
       EXPECT_EQ(run_op(lzw_pack, input, buffer_size, true, free_space), packed) << where;
+    }
+  }
+}
+
+// A write that fails while the helpers decode ahead stops the expansion
+// at the plain loop's byte, in a short string or a long one, with its
+// stack and table, and leaves the helpers ready for the next stream.
+TEST_F(FastCodecTest, StopsAtTheFirstFailedWriteOnSeveralThreads) {
+  const std::vector<Input> streams = long_streams();
+  for (const Input* input : {&streams[1], &streams[3]}) {
+    const Bytes stream = run_op(lzw_pack, input->bytes, 32768, false).bytes;
+    for (const uint64_t free_space : {uint64_t(300'000), uint64_t(700'007), uint64_t(2'100'003)}) {
+      if (free_space >= input->bytes.size()) continue;
+      for (const uint16_t buffer_size : {uint16_t(13), uint16_t(1001), uint16_t(32768)}) {
+        if (buffer_size < 1000 && free_space > 500'000) continue;  // slow, and said by the others
+        const std::string where = input->name + ", " + std::to_string(free_space) +
+                                  " bytes free, buffers of " + std::to_string(buffer_size);
+        const Outcome plain = run_op(lzw_expand, stream, buffer_size, false, free_space);
+        ASSERT_EQ(plain.bytes.size(), free_space) << where;
+        for (const unsigned threads : {2u, 3u}) {
+          std::optional<fastcodec::FastCodec> fast_codec(std::in_place, threads);
+          for (int again = 0; again < 2; ++again) {  // the same codec, twice
+            EXPECT_EQ(run_with(lzw_expand, stream, buffer_size, free_space), plain)
+                << where << ", " << threads << " threads, run " << again;
+            EXPECT_EQ(fast_codec->expand_pipeline().helpers(), expected_helpers(threads));
+          }
+        }
+      }
     }
   }
 }

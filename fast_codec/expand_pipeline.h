@@ -1,0 +1,148 @@
+// Expansion on two threads once the table is full and every one of its
+// strings is cached: each code is then a copy of a cached string, a pure
+// function of the code. The caller copies the input buffer's whole code
+// pairs into a block, reads the next buffer-full and writes the output
+// while a helper copies the blocks' strings into a ring of bytes, in
+// order; the caller moves them from the ring into the output buffer. The
+// helper reads only the blocks, the spans and the cache, and writes only
+// the ring: never the emulated PC, the channels or the codec's state.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include "work.h"
+
+namespace fastcodec {
+
+// The ring holds RING_BYTES of strings decoded and not yet moved out. The
+// helper decodes a batch of up to BATCH_BYTES into a stage of its own,
+// then copies it into the ring: the caller has read the ring's lines, and
+// the many small stores of the strings would each wait for a line to come
+// back; the copy's few wide ones overlap those waits.
+constexpr uint32_t RING_BYTES = 1u << 17;
+constexpr uint32_t BATCH_BYTES = 16384;
+// The room a batch needs at least: a pair of the longest strings.
+constexpr uint32_t BATCH_ROOM = 2 * SPAN_LENGTH + 2 * STRING_SLACK;
+static_assert(BATCH_ROOM <= BATCH_BYTES && BATCH_BYTES <= RING_BYTES, "a batch fits the ring");
+// A block holds a buffer-full or more, and the one or two bytes of a pair
+// the buffer-full before left.
+constexpr uint32_t BLOCK_BYTES = 65536 + 4;
+constexpr uint32_t BLOCK_SLOTS = 3;
+
+struct CodeBlock {
+  uint8_t bytes[BLOCK_BYTES];  // whole code pairs, three bytes each
+  uint32_t pairs;
+  uint64_t output_end;  // where its strings end in the ring's count, once decoded
+};
+
+struct PipelineMemory {
+  uint8_t ring[RING_BYTES];
+  uint8_t stage[BATCH_BYTES + STRING_SLACK];
+  CodeBlock blocks[BLOCK_SLOTS];
+};
+
+// A side's wake-up: the other side sleeps on it once its spin is over.
+class Wakeup {
+ public:
+  // Spins, then sleeps, until ready() holds.
+  template <class Ready>
+  void wait(Ready ready);
+  // Wakes the other side when it sleeps; after the store that may make it
+  // ready.
+  void wake() {
+    if (sleeping_.load(std::memory_order_seq_cst)) {
+      events_.fetch_add(1, std::memory_order_seq_cst);
+      events_.notify_one();
+    }
+  }
+
+ private:
+  std::atomic<uint32_t> events_{0};
+  std::atomic<bool> sleeping_{false};
+};
+
+// A helper's side: the blocks given to it, in order, and the ring it
+// decodes them into.
+class ExpandLane {
+ public:
+  // Starts the helper; false when no thread is to be had.
+  bool start(const ExpandWork& work);
+  ~ExpandLane();
+
+  // The caller's side. The lane's blocks are published in order, the next
+  // one in slot published() % BLOCK_SLOTS, which the caller may fill only
+  // while fewer than BLOCK_SLOTS blocks are published and not yet moved out.
+  CodeBlock& block(uint32_t index) { return memory_->blocks[index % BLOCK_SLOTS]; }
+  uint32_t published() const { return published_.load(std::memory_order_relaxed); }
+  void publish();
+  uint32_t decoded() const { return decoded_.load(std::memory_order_acquire); }
+  // Bytes the helper has put in the ring, and the caller moved out, since
+  // the helper started.
+  uint64_t produced() const { return produced_.load(std::memory_order_acquire); }
+  uint64_t consumed() const { return consumed_; }
+  const uint8_t* ring() const { return memory_->ring; }
+  void consume(uint64_t bytes);
+  // Until the helper has put more bytes or decoded another block than
+  // these.
+  void wait_for_helper(uint64_t produced, uint32_t decoded);
+  // Ends the blocks published early: once the helper has left them, the
+  // ring is emptied.
+  void abandon();
+
+ private:
+  void help();
+  void decode(const CodeBlock& block);
+  bool room_for_batch() const;
+
+  const ExpandWork* work_ = nullptr;
+  std::unique_ptr<PipelineMemory> memory_;
+  std::thread helper_;
+  // The caller's stores and the helper's each on lines of their own.
+  alignas(64) std::atomic<uint32_t> published_{0};
+  std::atomic<uint64_t> consumed_atomic_{0};
+  std::atomic<bool> abandon_{false};  // the helper leaves what is published
+  std::atomic<bool> quit_{false};
+  uint64_t consumed_ = 0;  // the caller's own copy
+  alignas(64) std::atomic<uint32_t> decoded_{0};
+  std::atomic<uint64_t> produced_{0};
+  alignas(64) Wakeup to_helper_;
+  alignas(64) Wakeup to_caller_;
+};
+
+// At most this many helpers decode: with two, each has half the blocks,
+// and the caller's reads and writes, not the decoding, set the pace.
+constexpr unsigned EXPAND_HELPERS = 2;
+
+// The helpers of a process's expansions, started at the first long
+// stream. Blocks are numbered across streams and dealt out in turn.
+class ExpandPipeline {
+ public:
+  // threads: how many threads expand, the caller included (1: no helper);
+  // 0 for one fewer than the processors the process may run on, at most
+  // EXPAND_HELPERS helpers.
+  explicit ExpandPipeline(unsigned threads = 0) : threads_(threads) {}
+
+  // Starts the helpers at the first call (none with one thread, or when no
+  // thread is to be had); whether there is one.
+  bool start(const ExpandWork& work);
+  size_t helpers() const { return helpers_; }
+
+  // The blocks published so far.
+  uint32_t blocks() const { return blocks_; }
+  ExpandLane& lane(uint32_t block) { return lanes_[block % helpers_]; }
+  CodeBlock& block(uint32_t block) { return lane(block).block(block / helpers_); }
+  void publish() { lane(blocks_++).publish(); }
+  void abandon();
+
+ private:
+  unsigned threads_;
+  bool started_ = false;
+  size_t helpers_ = 0;
+  uint32_t blocks_ = 0;
+  ExpandLane lanes_[EXPAND_HELPERS];
+};
+
+}  // namespace fastcodec
