@@ -183,7 +183,7 @@ bool put_cached(ExpandWork& work, FileChannel* output, uint16_t code) {
 
 // lzw_expand's loop, after its start: the first code by the codec's own
 // step, the rest by the cache; once the table is full, every string cached
-// and enough of the stream left, on two threads.
+// and enough of the stream left, on several threads.
 void expand_stream(ExpandWork& work, ExpandPipeline& pipeline, FileChannel* input,
                    FileChannel* output) {
   start_cache(work);

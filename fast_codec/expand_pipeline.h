@@ -1,11 +1,12 @@
-// Expansion on two threads once the table is full and every one of its
+// Expansion on several threads once the table is full and every one of its
 // strings is cached: each code is then a copy of a cached string, a pure
 // function of the code. The caller copies the input buffer's whole code
-// pairs into a block, reads the next buffer-full and writes the output
-// while a helper copies the blocks' strings into a ring of bytes, in
-// order; the caller moves them from the ring into the output buffer. The
-// helper reads only the blocks, the spans and the cache, and writes only
-// the ring: never the emulated PC, the channels or the codec's state.
+// pairs into blocks, dealt out to the helpers in turn, reads the next
+// buffer-full and writes the output while each helper copies its blocks'
+// strings into a ring of bytes of its own, in order; the caller moves them
+// from the rings into the output buffer. A helper reads only its blocks,
+// the spans and the cache, and writes only its ring: never the emulated
+// PC, the channels or the codec's state.
 #pragma once
 
 #include <atomic>
@@ -22,7 +23,7 @@ namespace fastcodec {
 // then copies it into the ring: the caller has read the ring's lines, and
 // the many small stores of the strings would each wait for a line to come
 // back; the copy's few wide ones overlap those waits.
-constexpr uint32_t RING_BYTES = 1u << 17;
+constexpr uint32_t RING_BYTES = 1u << 16;
 constexpr uint32_t BATCH_BYTES = 16384;
 // The room a batch needs at least: a pair of the longest strings.
 constexpr uint32_t BATCH_ROOM = 2 * SPAN_LENGTH + 2 * STRING_SLACK;
@@ -30,7 +31,7 @@ static_assert(BATCH_ROOM <= BATCH_BYTES && BATCH_BYTES <= RING_BYTES, "a batch f
 // A block holds a buffer-full or more, and the one or two bytes of a pair
 // the buffer-full before left.
 constexpr uint32_t BLOCK_BYTES = 65536 + 4;
-constexpr uint32_t BLOCK_SLOTS = 3;
+constexpr uint32_t BLOCK_SLOTS = 2;
 
 struct CodeBlock {
   uint8_t bytes[BLOCK_BYTES];  // whole code pairs, three bytes each
@@ -112,9 +113,10 @@ class ExpandLane {
   alignas(64) Wakeup to_caller_;
 };
 
-// At most this many helpers decode: with two, each has half the blocks,
-// and the caller's reads and writes, not the decoding, set the pace.
-constexpr unsigned EXPAND_HELPERS = 2;
+// At most this many helpers decode, each a block in turn. On random bytes
+// one helper's decoding takes longer than the caller's reads and writes,
+// two about as long (a late one then holds the caller up), three less.
+constexpr unsigned EXPAND_HELPERS = 3;
 
 // The helpers of a process's expansions, started at the first long
 // stream. Blocks are numbered across streams and dealt out in turn.

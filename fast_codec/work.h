@@ -147,7 +147,7 @@ void expand_stream(ExpandWork& work, ExpandPipeline& pipeline, FileChannel* inpu
 // by the stack, the table's step taken; false when the expansion ends.
 bool put_cached(ExpandWork& work, FileChannel* output, uint16_t code);
 
-// The expansion on two threads goes on from a full table once at least
+// The expansion on several threads goes on from a full table once at least
 // this much of the stream is still to be read: a small file's process
 // never starts a thread.
 constexpr uint32_t OVERLAPPED_STREAM = 128 * 1024;

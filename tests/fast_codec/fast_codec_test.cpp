@@ -297,7 +297,7 @@ TEST_F(FastCodecTest, ExpandsLongStreamsOnSeveralThreadsAsThePlainLoop) {
         if (buffer_size < 1000 && cut != 0 && input.bytes.size() > 500'000)
           continue;  // slow, and said by the others
         const Outcome plain = run_op(lzw_expand, stream, buffer_size, false);
-        for (const unsigned threads : {1u, 2u, 3u}) {
+        for (const unsigned threads : {1u, 2u, 3u, 4u}) {
           const std::string where = input.name + ", " + std::to_string(cut) +
                                     " bytes cut, buffers of " + std::to_string(buffer_size) + ", " +
                                     std::to_string(threads) + " threads";
@@ -345,7 +345,7 @@ TEST_F(FastCodecTest, ExpandsUpToAFailedReadAsThePlainLoop) {
       };
       const Bytes plain = expand(false, 1);
       EXPECT_LT(plain.size(), 1'000'000u);  // the stream ended early
-      for (const unsigned threads : {1u, 2u, 3u})
+      for (const unsigned threads : {1u, 2u, 4u})
         EXPECT_EQ(expand(true, threads), plain) << offset << ", buffers of " << buffer_size;
     }
   }
@@ -370,7 +370,7 @@ TEST_F(FastCodecTest, ExpandsLongDamagedStreamsOnSeveralThreadsAsThePlainLoop) {
   for (uint32_t seed = 71; seed <= 74; ++seed) {
     const Bytes stream = random_bytes(400'000 + seed, seed);
     const Outcome plain = run_op(lzw_expand, stream, 32768, false);
-    for (const unsigned threads : {2u, 3u})
+    for (const unsigned threads : {2u, 4u})
       EXPECT_EQ(run_op(lzw_expand, stream, 32768, true, std::nullopt, threads), plain) << seed;
   }
 }
@@ -409,7 +409,7 @@ TEST_F(FastCodecTest, StopsAtTheFirstFailedWriteOnSeveralThreads) {
                                   " bytes free, buffers of " + std::to_string(buffer_size);
         const Outcome plain = run_op(lzw_expand, stream, buffer_size, false, free_space);
         ASSERT_EQ(plain.bytes.size(), free_space) << where;
-        for (const unsigned threads : {2u, 3u}) {
+        for (const unsigned threads : {2u, 4u}) {
           std::optional<fastcodec::FastCodec> fast_codec(std::in_place, threads);
           for (int again = 0; again < 2; ++again) {  // the same codec, twice
             EXPECT_EQ(run_with(lzw_expand, stream, buffer_size, free_space), plain)

@@ -99,6 +99,6 @@ TEST(TableSlots, ProbeWrapsFromTheTopToSlotZeroOn) {
   std::memcpy(lzw_table, start.data(), sizeof lzw_table);
   fastcodec::slots_start();
   EXPECT_EQ(fastcodec::slots_insert(0x10, 'q'), plain);
-  EXPECT_TRUE(same_entries(std::vector<LzwEntry>(lzw_table, lzw_table + LZW_TABLE_SIZE),
-                           after_plain));
+  EXPECT_TRUE(
+      same_entries(std::vector<LzwEntry>(lzw_table, lzw_table + LZW_TABLE_SIZE), after_plain));
 }
