@@ -43,6 +43,7 @@ class Overlapped {
   void feed();
   void publish();
   bool move_out(ExpandLane& lane, uint64_t end);
+  bool put_block(const CodeBlock& block);
   void next_block();
   void finish();
   void stop_at(const CodeBlock& block, uint64_t failed);
@@ -141,11 +142,28 @@ void Overlapped::run() {
     if (!move_out(lane, end)) return;
     if (whole) {
       next_block();
-    } else if (!moved) {
-      lane.wait_for_helper(produced, decoded);  // the helper is behind
+    } else if (!moved && !lane.wait_or_take(produced, decoded, moving_ / pipeline_.helpers())) {
+      if (!put_block(pipeline_.block(moving_))) return;
+      next_block();
     }
   }
   finish();
+}
+
+// A block its helper was late for, code by code into the output; false at
+// a failed write, the state left as the plain loop leaves it there.
+bool Overlapped::put_block(const CodeBlock& block) {
+  for (uint32_t pair = 0; pair < block.pairs; ++pair) {
+    const uint8_t* const bytes = block.bytes + 3 * pair;
+    for (const bool first : {true, false}) {
+      if (!put_cached(work_, output_, first ? first_code(bytes) : second_code(bytes))) {
+        lzw_read_pending = first ? bytes[1] & 0x0F : LZW_NO_HALF_BYTE;
+        pipeline_.abandon();
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 // The codec's state as the plain loop leaves it at the stream's end: the

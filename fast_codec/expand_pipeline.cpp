@@ -13,6 +13,11 @@ constexpr uint16_t SHORT = STRING_SLACK;  // a string copied as this many bytes
 constexpr uint64_t RING_MASK = RING_BYTES - 1;
 static_assert((RING_BYTES & RING_MASK) == 0, "the ring's place is its count's low bits");
 
+// A helper starts a block published a few microseconds before, unless it
+// is late: the caller, with nothing else to do, waits that long before it
+// takes the block, decoding it itself rather than waiting on.
+constexpr auto TAKE_AFTER = std::chrono::microseconds(20);
+
 }  // namespace
 
 template <class Ready>
@@ -93,6 +98,20 @@ void ExpandLane::wait_for_helper(uint64_t produced, uint32_t decoded) {
   });
 }
 
+bool ExpandLane::wait_or_take(uint64_t produced, uint32_t decoded, uint32_t index) {
+  const auto until = std::chrono::steady_clock::now() + TAKE_AFTER;
+  for (uint32_t spins = 0;; ++spins) {
+    if (produced_.load(std::memory_order_seq_cst) != produced ||
+        decoded_.load(std::memory_order_seq_cst) != decoded)
+      return true;
+    if (spins % 64 == 63 && std::chrono::steady_clock::now() >= until) break;
+    relax();
+  }
+  if (claim(index)) return false;
+  wait_for_helper(produced, decoded);
+  return true;
+}
+
 void ExpandLane::abandon() {
   abandon_.store(true, std::memory_order_seq_cst);
   to_helper_.wake();
@@ -109,8 +128,9 @@ bool ExpandLane::room_for_batch() const {
          BATCH_ROOM;
 }
 
-// Decodes the blocks in order as they are published; a block published
-// while the blocks are abandoned is left as it is.
+// Decodes the blocks in order as they are published; a block the caller
+// has taken, or published while the blocks are abandoned, is left as it
+// is.
 void ExpandLane::help() {
   uint32_t next = decoded_.load(std::memory_order_relaxed);
   for (;;) {
@@ -120,7 +140,7 @@ void ExpandLane::help() {
     });
     if (quit_.load(std::memory_order_seq_cst)) return;
     CodeBlock& block = memory_->blocks[next % BLOCK_SLOTS];
-    if (!abandon_.load(std::memory_order_seq_cst)) decode(block);
+    if (claim(next) && !abandon_.load(std::memory_order_seq_cst)) decode(block);
     block.output_end = produced_.load(std::memory_order_relaxed);
     decoded_.store(++next, std::memory_order_seq_cst);
     to_caller_.wake();

@@ -89,12 +89,21 @@ class ExpandLane {
   // Until the helper has put more bytes or decoded another block than
   // these.
   void wait_for_helper(uint64_t produced, uint32_t decoded);
+  // The same, unless the helper has not started block index after a
+  // short while (it is late, or has no processor): the caller then takes
+  // the block to decode itself, and false says so.
+  bool wait_or_take(uint64_t produced, uint32_t decoded, uint32_t index);
   // Ends the blocks published early: once the helper has left them, the
   // ring is emptied.
   void abandon();
 
  private:
   void help();
+  // Whoever claims a block decodes it, the helper or the caller; each of
+  // the lane's blocks is claimed once, in order.
+  bool claim(uint32_t index) {
+    return claimed_.compare_exchange_strong(index, index + 1, std::memory_order_acq_rel);
+  }
   void decode(const CodeBlock& block);
   bool room_for_batch() const;
 
@@ -109,6 +118,7 @@ class ExpandLane {
   uint64_t consumed_ = 0;  // the caller's own copy
   alignas(64) std::atomic<uint32_t> decoded_{0};
   std::atomic<uint64_t> produced_{0};
+  alignas(64) std::atomic<uint32_t> claimed_{0};
   alignas(64) Wakeup to_helper_;
   alignas(64) Wakeup to_caller_;
 };

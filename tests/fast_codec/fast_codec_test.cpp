@@ -249,6 +249,10 @@ TEST_F(FastCodecTest, AHelperLeavesSignalsToTheCaller) {
   FileChannel* out = open_output(32768);
   lzw_pack(in, out);
   ASSERT_EQ(fast_codec->lane_workers().helpers(), 1u);
+  in = open_input(close_all(), 32768);  // and the packing's helper, an expansion's
+  out = open_output(32768);
+  lzw_expand(in, out);
+  ASSERT_EQ(fast_codec->expand_pipeline().helpers(), 1u);
   const std::string caller = std::to_string(gettid());
   size_t others = 0;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
@@ -258,7 +262,7 @@ TEST_F(FastCodecTest, AHelperLeavesSignalsToTheCaller) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCHLD})
       EXPECT_NE(blocked >> (signal - 1) & 1, 0u) << "signal " << signal;
   }
-  EXPECT_EQ(others, 1u);
+  EXPECT_EQ(others, 2u);
   const uint64_t own = blocked_signals(std::filesystem::path("/proc/self/task") / caller);
   EXPECT_EQ(own >> (SIGINT - 1) & 1, 0u) << "the caller's mask as it was";
   fast_codec.reset();
@@ -308,6 +312,33 @@ TEST_F(FastCodecTest, ExpandsLongStreamsOnSeveralThreadsAsThePlainLoop) {
           EXPECT_EQ(helpers, expected_helpers(threads)) << where;
         }
       }
+    }
+  }
+}
+
+// Helpers that share the caller's one processor are late for many of their
+// blocks, which the caller then decodes itself: the same bytes and state,
+// a failed write included.
+TEST_F(FastCodecTest, ExpandsAsThePlainLoopWhenHelpersAreLate) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  const std::vector<Input> streams = long_streams();
+  for (const Input* input : {&streams[0], &streams[1]}) {
+    const Bytes stream = run_op(lzw_pack, input->bytes, 32768, false).bytes;
+    for (const std::optional<uint64_t> free_space : {std::optional<uint64_t>(), {100'003}}) {
+      const Outcome plain = run_op(lzw_expand, stream, 1001, false, free_space);
+      ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+      const Outcome fast = run_op(lzw_expand, stream, 1001, true, free_space, 4);
+      ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+      EXPECT_EQ(fast, plain) << input->name << (free_space ? ", a failed write" : "");
     }
   }
 }
