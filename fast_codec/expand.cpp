@@ -195,7 +195,8 @@ void expand_stream(ExpandWork& work, ExpandPipeline& pipeline, FileChannel* inpu
     if (lzw_expansion.budget == 0 && lzw_read_pending == LZW_NO_HALF_BYTE) {
       if (table_was_filling) {
         table_was_filling = false;
-        if (input->remaining >= OVERLAPPED_STREAM && all_cached(work) && pipeline.start(work)) {
+        if (input->remaining >= pipeline.long_stream() && all_cached(work) &&
+            pipeline.start(work)) {
           expand_overlapped(work, pipeline, input, output);
           return;
         }

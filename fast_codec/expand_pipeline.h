@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include "fast_codec.h"
 #include "work.h"
 
 namespace fastcodec {
@@ -135,7 +136,10 @@ class ExpandPipeline {
   // threads: how many threads expand, the caller included (1: no helper);
   // 0 for one fewer than the processors the process may run on, at most
   // EXPAND_HELPERS helpers.
-  explicit ExpandPipeline(unsigned threads = 0) : threads_(threads) {}
+  // long_stream: as FastCodec's long_expansion.
+  explicit ExpandPipeline(unsigned threads = 0, uint32_t long_stream = LONG_EXPANSION)
+      : threads_(threads), long_stream_(long_stream) {}
+  uint32_t long_stream() const { return long_stream_; }
 
   // Starts the helpers at the first call (none with one thread, or when no
   // thread is to be had); whether there is one.
@@ -151,6 +155,7 @@ class ExpandPipeline {
 
  private:
   unsigned threads_;
+  uint32_t long_stream_;
   bool started_ = false;
   size_t helpers_ = 0;
   uint32_t blocks_ = 0;

@@ -22,9 +22,9 @@ void expand_loop(FileChannel* input, FileChannel* output) {
 
 }  // namespace
 
-FastCodec::FastCodec(unsigned threads)
+FastCodec::FastCodec(unsigned threads, uint32_t long_expansion)
     : workers_(std::make_unique<LaneWorkers>(threads)),
-      pipeline_(std::make_unique<ExpandPipeline>(threads)) {
+      pipeline_(std::make_unique<ExpandPipeline>(threads, long_expansion)) {
   assert(active == nullptr);
   active = this;
   lzw_stream_loops = LzwStreamLoops{expand_loop, pack_loop};

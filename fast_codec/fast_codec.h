@@ -3,6 +3,7 @@
 // on the emulated PC's memory directly.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 namespace fastcodec {
@@ -16,12 +17,20 @@ class ExpandPipeline;
 // lzw_stream_loops) and owns all the memory they use, each loop's from its
 // first stream on. A program creates one, once; there is never more than
 // one at a time.
+// An expansion goes on several threads from a full table once at least
+// this much of the stream is still to be read. Starting the helpers, their
+// memory and the first and last blocks, which no one overlaps, cost a
+// 1.44 MB file's unpack (0.9 MB of stream) more than they save: 3.0 ->
+// 3.8 ms. A small file's process never starts a thread.
+constexpr uint32_t LONG_EXPANSION = 2u << 20;
+
 class FastCodec {
  public:
-  // threads: how many parse a packed stream's lanes, and whether a long
-  // expansion has a helper (1: none); 0: two when the process may run on
-  // two processors or more, else one.
-  explicit FastCodec(unsigned threads = 0);
+  // threads: how many parse a packed stream's lanes (0: two when the
+  // process may run on two processors or more, else one), and how many
+  // expand a long stream (1: the caller alone; 0: up to one for each
+  // processor, at most four); long_expansion: as LONG_EXPANSION.
+  explicit FastCodec(unsigned threads = 0, uint32_t long_expansion = LONG_EXPANSION);
   ~FastCodec();
   FastCodec(const FastCodec&) = delete;
   FastCodec& operator=(const FastCodec&) = delete;

@@ -147,10 +147,6 @@ void expand_stream(ExpandWork& work, ExpandPipeline& pipeline, FileChannel* inpu
 // by the stack, the table's step taken; false when the expansion ends.
 bool put_cached(ExpandWork& work, FileChannel* output, uint16_t code);
 
-// The expansion on several threads goes on from a full table once at least
-// this much of the stream is still to be read: a small file's process
-// never starts a thread.
-constexpr uint32_t OVERLAPPED_STREAM = 128 * 1024;
 // The rest of the stream, with the table full, every string cached and
 // no half-byte waiting, by the caller and a helper (expand_pipeline.h).
 void expand_overlapped(ExpandWork& work, ExpandPipeline& pipeline, FileChannel* input,

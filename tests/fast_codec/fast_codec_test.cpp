@@ -110,6 +110,11 @@ std::vector<Input> damaged_streams() {
   return streams;
 }
 
+// The stream still to be read, once the table is full, from which an
+// expansion goes on several threads: a program's is larger, the tests'
+// streams are this long.
+constexpr uint32_t LONG_STREAM = 128 * 1024;
+
 // Buffers that cross every place of a code pair, and the installer's.
 constexpr uint16_t BUFFER_SIZES[] = {7, 8, 13, 1001, 32760};
 
@@ -133,7 +138,7 @@ class FastCodecTest : public CodecTest {
                  std::optional<uint64_t> free_space = std::nullopt, unsigned threads = 0,
                  size_t* helpers = nullptr) {
     std::optional<fastcodec::FastCodec> fast_codec;
-    if (fast) fast_codec.emplace(threads);
+    if (fast) fast_codec.emplace(threads, LONG_STREAM);
     const Outcome outcome = run_with(op, input, buffer_size, free_space);
     if (helpers != nullptr)
       *helpers =
@@ -244,7 +249,7 @@ uint64_t blocked_signals(const std::filesystem::path& task) {
 // A signal sent to the process is handled on the caller's thread, where a
 // handler's flag or an interrupted wait is seen, never on a helper.
 TEST_F(FastCodecTest, AHelperLeavesSignalsToTheCaller) {
-  std::optional<fastcodec::FastCodec> fast_codec(std::in_place, 2u);
+  std::optional<fastcodec::FastCodec> fast_codec(std::in_place, 2u, LONG_STREAM);
   FileChannel* in = open_input(words(1'000'000, 13), 32768);
   FileChannel* out = open_output(32768);
   lzw_pack(in, out);
@@ -355,6 +360,12 @@ TEST_F(FastCodecTest, ExpandsOnOneThreadWhereHelpersCannotHelp) {
     EXPECT_EQ(run_op(lzw_expand, stream, 32768, true, std::nullopt, 2, &helpers).bytes, input);
     EXPECT_EQ(helpers, 0u) << input.size() << " bytes";
   }
+  // A program's codec keeps a 1.44 MB file's expansion on one thread.
+  const Bytes floppy = words(1'474'560, 30);
+  std::optional<fastcodec::FastCodec> fast_codec(std::in_place, 2u);
+  EXPECT_EQ(run_with(lzw_expand, run_op(lzw_pack, floppy, 32768, false).bytes, 32768).bytes,
+            floppy);
+  EXPECT_EQ(fast_codec->expand_pipeline().helpers(), 0u);
 }
 
 // A read that fails ends the stream where it fails, as the end of the
@@ -365,7 +376,7 @@ TEST_F(FastCodecTest, ExpandsUpToAFailedReadAsThePlainLoop) {
     for (const uint16_t buffer_size : {uint16_t(1001), uint16_t(32768)}) {
       const auto expand = [&](bool fast, unsigned threads) {
         std::optional<fastcodec::FastCodec> fast_codec;
-        if (fast) fast_codec.emplace(threads);
+        if (fast) fast_codec.emplace(threads, LONG_STREAM);
         std::filesystem::remove(temp / "OUT.BIN");
         machine->faults.clear();
         FileChannel* in = open_input(stream, buffer_size);
@@ -441,7 +452,7 @@ TEST_F(FastCodecTest, StopsAtTheFirstFailedWriteOnSeveralThreads) {
         const Outcome plain = run_op(lzw_expand, stream, buffer_size, false, free_space);
         ASSERT_EQ(plain.bytes.size(), free_space) << where;
         for (const unsigned threads : {2u, 4u}) {
-          std::optional<fastcodec::FastCodec> fast_codec(std::in_place, threads);
+          std::optional<fastcodec::FastCodec> fast_codec(std::in_place, threads, LONG_STREAM);
           for (int again = 0; again < 2; ++again) {  // the same codec, twice
             EXPECT_EQ(run_with(lzw_expand, stream, buffer_size, free_space), plain)
                 << where << ", " << threads << " threads, run " << again;
