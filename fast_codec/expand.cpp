@@ -106,6 +106,16 @@ bool put_string(FileChannel* output, const uint8_t* string, uint16_t length) {
   }
 }
 
+// One code: its string by the cache when it is held, else by the stack.
+bool put_one(ExpandWork& work, FileChannel* output, uint16_t code) {
+  const uint32_t span = work.spans[code];
+  if (span == 0) return put_by_stack(work, output, code);
+  const uint8_t* const string = work.bytes + (span >> 12);
+  lzw_expansion.first_byte = string[0];
+  learn(work, code);
+  return put_string(output, string, static_cast<uint16_t>(span & SPAN_LENGTH));
+}
+
 // Pairs of codes with the table full, for as long as both are cached and
 // short, there are three bytes and no half-byte to read, and room for two
 // short copies. A pair that can't go so is left unread.
@@ -172,13 +182,9 @@ void start_cache(ExpandWork& work) {
 
 }  // namespace
 
+// The same for the other loops; the loop below keeps its own inlined.
 bool put_cached(ExpandWork& work, FileChannel* output, uint16_t code) {
-  const uint32_t span = work.spans[code];
-  if (span == 0) return put_by_stack(work, output, code);
-  const uint8_t* const string = work.bytes + (span >> 12);
-  lzw_expansion.first_byte = string[0];
-  learn(work, code);
-  return put_string(output, string, static_cast<uint16_t>(span & SPAN_LENGTH));
+  return put_one(work, output, code);
 }
 
 // lzw_expand's loop, after its start: the first code by the codec's own
@@ -204,7 +210,7 @@ void expand_stream(ExpandWork& work, ExpandPipeline& pipeline, FileChannel* inpu
       put_pairs(work, input, output);
     }
     const int16_t code = lzw_read_code(input);
-    if (code < 0 || !put_cached(work, output, static_cast<uint16_t>(code))) return;
+    if (code < 0 || !put_one(work, output, static_cast<uint16_t>(code))) return;
   }
 }
 
