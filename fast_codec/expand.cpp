@@ -22,6 +22,9 @@ namespace {
 // overwritten by the next string or never written out.
 constexpr uint16_t SHORT = STRING_SLACK;
 constexpr uint32_t ROOM = STRING_BYTES - STRING_SLACK;  // bytes the strings may take
+// The longest mean length of the full table's strings for which the
+// expansion goes on several threads.
+constexpr uint32_t OVERLAPPED_STRINGS = 32;
 static_assert(std::endian::native == std::endian::little, "a pair's bytes are read swapped");
 
 // A new copy of a string of length bytes, the first length - 1 of them from
@@ -162,12 +165,18 @@ void put_pairs(ExpandWork& work, FileChannel* input, FileChannel* output) {
   lzw_expansion.first_byte = bytes[spans[last] >> 12];
 }
 
-// Whether every slot's string is cached: with the table full, each code
-// is then a plain copy.
-bool all_cached(const ExpandWork& work) {
-  for (const uint32_t span : work.spans)
+// Whether every slot's string is cached, so that with the table full each
+// code is a plain copy, and the strings are short enough on the whole for
+// the helpers' decoding to pay: where they are long (runs, as in zeros at
+// 3,841 bytes a code) the time goes in copying, and the rings' copy would
+// only add to it.
+bool worth_overlapping(const ExpandWork& work) {
+  uint32_t lengths = 0;
+  for (const uint32_t span : work.spans) {
     if (span == 0) return false;
-  return true;
+    lengths += span & SPAN_LENGTH;
+  }
+  return lengths <= OVERLAPPED_STRINGS * LZW_TABLE_SIZE;
 }
 
 // The cache of a table just started: the 256 single bytes.
@@ -201,7 +210,7 @@ void expand_stream(ExpandWork& work, ExpandPipeline& pipeline, FileChannel* inpu
     if (lzw_expansion.budget == 0 && lzw_read_pending == LZW_NO_HALF_BYTE) {
       if (table_was_filling) {
         table_was_filling = false;
-        if (input->remaining >= pipeline.long_stream() && all_cached(work) &&
+        if (input->remaining >= pipeline.long_stream() && worth_overlapping(work) &&
             pipeline.start(work)) {
           expand_overlapped(work, pipeline, input, output);
           return;

@@ -348,13 +348,18 @@ TEST_F(FastCodecTest, ExpandsAsThePlainLoopWhenHelpersAreLate) {
   }
 }
 
-// A small stream, or a table with strings the cache does not hold, goes
-// on the caller alone, with the plain loop's bytes.
+// A small stream, a table with strings the cache does not hold, or one of
+// long strings, goes on the caller alone, with the plain loop's bytes.
 TEST_F(FastCodecTest, ExpandsOnOneThreadWhereHelpersCannotHelp) {
   Bytes not_cached = extensions_of_a_long_string();
   const Bytes noise = random_bytes(400'000, 26);
   not_cached.insert(not_cached.end(), noise.begin(), noise.end());
-  for (const Bytes& input : {random_bytes(20'000, 27), words(100'000, 28), not_cached}) {
+  // A table of runs, strings of 1,900 bytes on average: the copies, not
+  // the decoding, take the time.
+  Bytes long_strings(7'500'000, 'z');
+  long_strings.insert(long_strings.end(), noise.begin(), noise.end());
+  for (const Bytes& input :
+       {random_bytes(20'000, 27), words(100'000, 28), not_cached, long_strings}) {
     const Bytes stream = run_op(lzw_pack, input, 32768, false).bytes;
     size_t helpers = 1;
     EXPECT_EQ(run_op(lzw_expand, stream, 32768, true, std::nullopt, 2, &helpers).bytes, input);
