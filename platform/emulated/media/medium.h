@@ -159,9 +159,10 @@ class Medium {
   virtual uint16_t open(const MediumPath& dir, const std::string& name, OpenMode mode,
                         std::unique_ptr<MediumFile>* file) = 0;
   // DOS closed one of the medium's files. A medium may hold on to what the
-  // file holds of its storage, to serve an open of the same file in the
-  // very next DOS call on it as a new open would; release_kept() lets go
-  // of it as the close would have, before any other call.
+  // file holds of its storage, to serve an open of the same file that
+  // comes next on the medium as a new open would; release_kept() lets go
+  // of it as the close would have. DOS lets go before any call by name
+  // and any other call on the medium's files.
   virtual void closed(std::unique_ptr<MediumFile> file) { file.reset(); }
   virtual void release_kept() {}
   virtual uint16_t make_dir(const MediumPath& dir, const std::string& name) = 0;
