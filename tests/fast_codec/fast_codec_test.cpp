@@ -127,6 +127,19 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
+// The first processor of a set, alone.
+cpu_set_t first_of(const cpu_set_t& allowed) {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  return one;
+}
+
 class FastCodecTest : public CodecTest {
  protected:
   // Runs op from the bytes to C:\OUT.BIN, plain or fast, on a drive with
@@ -220,14 +233,7 @@ TEST_F(FastCodecTest, StartsAHelperOnlyWhereItCanHelp) {
   }
   cpu_set_t allowed;
   ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &allowed)) {
-      CPU_SET(cpu, &one);
-      break;
-    }
-  }
+  const cpu_set_t one = first_of(allowed);
   ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
   const Outcome alone = run_op(lzw_pack, large, 32760, true, std::nullopt, 0, &helpers);
   ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
@@ -327,14 +333,7 @@ TEST_F(FastCodecTest, ExpandsLongStreamsOnSeveralThreadsAsThePlainLoop) {
 TEST_F(FastCodecTest, ExpandsAsThePlainLoopWhenHelpersAreLate) {
   cpu_set_t allowed;
   ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &allowed)) {
-      CPU_SET(cpu, &one);
-      break;
-    }
-  }
+  const cpu_set_t one = first_of(allowed);
   const std::vector<Input> streams = long_streams();
   for (const Input* input : {&streams[0], &streams[1]}) {
     const Bytes stream = run_op(lzw_pack, input->bytes, 32768, false).bytes;
