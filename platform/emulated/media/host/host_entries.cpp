@@ -1,5 +1,7 @@
 #include "media/host/host_entries.h"
 
+#include <sys/sysmacros.h>
+
 #include <cerrno>
 
 #include "platform/pc.h"
@@ -7,6 +9,24 @@
 namespace emu::host {
 
 namespace fs = std::filesystem;
+
+struct stat stat_of(const struct statx& x) {
+  struct stat info {};
+  info.st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
+  info.st_ino = x.stx_ino;
+  info.st_mode = x.stx_mode;
+  info.st_nlink = x.stx_nlink;
+  info.st_uid = x.stx_uid;
+  info.st_gid = x.stx_gid;
+  info.st_rdev = makedev(x.stx_rdev_major, x.stx_rdev_minor);
+  info.st_size = static_cast<off_t>(x.stx_size);
+  info.st_blksize = static_cast<blksize_t>(x.stx_blksize);
+  info.st_blocks = static_cast<blkcnt_t>(x.stx_blocks);
+  info.st_atim = {x.stx_atime.tv_sec, x.stx_atime.tv_nsec};
+  info.st_mtim = {x.stx_mtime.tv_sec, x.stx_mtime.tv_nsec};
+  info.st_ctim = {x.stx_ctime.tv_sec, x.stx_ctime.tv_nsec};
+  return info;
+}
 
 uint16_t dos_error(int error) {
   switch (error) {

@@ -2,6 +2,8 @@
 // of links, and the entries a DOS directory shows.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -11,6 +13,9 @@ namespace emu::host {
 
 // DOS's error number for a host errno.
 uint16_t dos_error(int error);
+
+// A statx(2) result as a stat, every field that both have.
+struct stat stat_of(const struct statx& x);
 
 // True when path lies in root or below it (both canonical).
 bool is_inside(const std::filesystem::path& root, const std::filesystem::path& path);

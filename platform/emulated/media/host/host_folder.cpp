@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,20 +40,7 @@ int access_of(OpenMode mode) {
 int stat_open(int fd, struct stat* info, uint64_t* flags) {
   struct statx x {};
   if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &x) != 0) return -1;
-  *info = {};
-  info->st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
-  info->st_ino = x.stx_ino;
-  info->st_mode = x.stx_mode;
-  info->st_nlink = x.stx_nlink;
-  info->st_uid = x.stx_uid;
-  info->st_gid = x.stx_gid;
-  info->st_rdev = makedev(x.stx_rdev_major, x.stx_rdev_minor);
-  info->st_size = static_cast<off_t>(x.stx_size);
-  info->st_blksize = static_cast<blksize_t>(x.stx_blksize);
-  info->st_blocks = static_cast<blkcnt_t>(x.stx_blocks);
-  info->st_atim = {x.stx_atime.tv_sec, x.stx_atime.tv_nsec};
-  info->st_mtim = {x.stx_mtime.tv_sec, x.stx_mtime.tv_nsec};
-  info->st_ctim = {x.stx_ctime.tv_sec, x.stx_ctime.tv_nsec};
+  *info = host::stat_of(x);
   *flags = x.stx_attributes & x.stx_attributes_mask;
   return 0;
 }

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,14 +32,7 @@ struct DirCloser {
 int stat_on_mount(int at, const char* path, int flags, struct stat* info, uint64_t* mount) {
   struct statx x {};
   if (statx(at, path, flags, STATX_BASIC_STATS | STATX_MNT_ID, &x) != 0) return -1;
-  *info = {};
-  info->st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
-  info->st_ino = x.stx_ino;
-  info->st_mode = x.stx_mode;
-  info->st_nlink = x.stx_nlink;
-  info->st_size = static_cast<off_t>(x.stx_size);
-  info->st_mtim = {x.stx_mtime.tv_sec, x.stx_mtime.tv_nsec};
-  info->st_ctim = {x.stx_ctime.tv_sec, x.stx_ctime.tv_nsec};
+  *info = host::stat_of(x);
   *mount = (x.stx_mask & STATX_MNT_ID) != 0 ? x.stx_mnt_id : 0;
   return 0;
 }
@@ -73,8 +65,7 @@ bool HostListing::Stamp::operator==(const Stamp& other) const {
 }
 
 bool HostListing::same_stamp(const Directory& d, const struct stat& info) {
-  return d.inode == info.st_ino && d.device == info.st_dev && same_time(d.modified, info.st_mtim) &&
-         same_time(d.changed, info.st_ctim);
+  return stamp_of(d) == Stamp{info.st_ino, info.st_dev, info.st_mtim, info.st_ctim};
 }
 
 void HostListing::take_stamp(Directory& d, const struct stat& info) {
