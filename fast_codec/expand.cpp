@@ -101,9 +101,7 @@ bool put_string(FileChannel* output, const uint8_t* string, uint16_t length) {
     done = static_cast<uint16_t>(done + part);
     if (done == length) return true;
     if (channel_put(output, string[done++]) != 0) {
-      LzwExpansion& x = lzw_expansion;
-      x.stack_count = static_cast<uint16_t>(length - done);
-      for (uint16_t k = 0; k < x.stack_count; ++k) x.stack[k] = string[length - 1 - k];
+      leave_on_stack(string, length, static_cast<uint16_t>(length - done));
       return false;
     }
   }
@@ -123,8 +121,6 @@ bool put_one(ExpandWork& work, FileChannel* output, uint16_t code) {
 // short, there are three bytes and no half-byte to read, and room for two
 // short copies. A pair that can't go so is left unread.
 void put_pairs(ExpandWork& work, FileChannel* input, FileChannel* output) {
-  const uint8_t* const bytes = work.bytes;
-  const uint32_t* const spans = work.spans;
   const uint8_t* const in_start = near(input->buffer_segment, input->position);
   const uint8_t* const in_end = in_start + (input->limit - input->position);
   uint8_t* const out_start = near(output->buffer_segment, output->position);
@@ -136,33 +132,17 @@ void put_pairs(ExpandWork& work, FileChannel* input, FileChannel* output) {
     // A pair's three bytes are read as four.
     const size_t in_pairs = in_end - in >= 4 ? static_cast<size_t>(in_end - in - 1) / 3 : 0;
     const size_t out_pairs = static_cast<size_t>(out_end - out) / (2 * SHORT);
-    size_t pairs = in_pairs < out_pairs ? in_pairs : out_pairs;
-    if (pairs == 0) break;
-    for (; pairs != 0; --pairs) {
-      uint32_t four;
-      std::memcpy(&four, in, sizeof four);
-      four = __builtin_bswap32(four);
-      const uint32_t first = spans[four >> 20];
-      const uint32_t second = spans[four >> 8 & 0xFFF];
-      const uint32_t first_length = first & SPAN_LENGTH;
-      const uint32_t second_length = second & SPAN_LENGTH;
-      if (((first_length - 1) | (second_length - 1)) >= SHORT) break;  // 0 is not cached
-      in += 3;
-      std::memcpy(out, bytes + (first >> 12), SHORT);
-      out += first_length;
-      std::memcpy(out, bytes + (second >> 12), SHORT);
-      out += second_length;
-    }
-    if (pairs != 0) break;  // a pair that can't go so
+    const size_t pairs = in_pairs < out_pairs ? in_pairs : out_pairs;
+    if (pairs == 0 || copy_short_pairs(in, out, pairs, work) != pairs) break;
   }
   if (in == in_start) return;
   input->position = static_cast<uint16_t>(input->position + (in - in_start));
   output->position = static_cast<uint16_t>(output->position + (out - out_start));
   output->count = static_cast<uint16_t>(output->count + (out - out_start));
   // The table's step stands at the last pair's second code.
-  const auto last = static_cast<uint16_t>((in[-2] & 0x0F) << 8 | in[-1]);
+  const uint16_t last = pair_second_code(in - 3);
   lzw_expansion.previous = last;
-  lzw_expansion.first_byte = bytes[spans[last] >> 12];
+  lzw_expansion.first_byte = work.bytes[work.spans[last] >> 12];
 }
 
 // Whether every slot's string is cached, so that with the table full each
@@ -190,6 +170,12 @@ void start_cache(ExpandWork& work) {
 }
 
 }  // namespace
+
+void leave_on_stack(const uint8_t* string, uint16_t length, uint16_t left) {
+  LzwExpansion& x = lzw_expansion;
+  x.stack_count = left;
+  for (uint16_t k = 0; k < left; ++k) x.stack[k] = string[length - 1 - k];
+}
 
 // The same for the other loops; the loop below keeps its own inlined.
 bool put_cached(ExpandWork& work, FileChannel* output, uint16_t code) {

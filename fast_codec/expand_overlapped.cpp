@@ -18,14 +18,6 @@ namespace {
 // buffer-full: small buffers go to a helper several at a time.
 constexpr uint32_t BLOCK_FULL = 8192;
 
-uint16_t first_code(const uint8_t* pair) {
-  return static_cast<uint16_t>(pair[0] << 4 | pair[1] >> 4);
-}
-
-uint16_t second_code(const uint8_t* pair) {
-  return static_cast<uint16_t>((pair[1] & 0x0F) << 8 | pair[2]);
-}
-
 class Overlapped {
  public:
   Overlapped(ExpandWork& work, ExpandPipeline& pipeline, FileChannel* input, FileChannel* output)
@@ -156,7 +148,7 @@ bool Overlapped::put_block(const CodeBlock& block) {
   for (uint32_t pair = 0; pair < block.pairs; ++pair) {
     const uint8_t* const bytes = block.bytes + 3 * pair;
     for (const bool first : {true, false}) {
-      if (!put_cached(work_, output_, first ? first_code(bytes) : second_code(bytes))) {
+      if (!put_cached(work_, output_, first ? pair_first_code(bytes) : pair_second_code(bytes))) {
         lzw_read_pending = first ? bytes[1] & 0x0F : LZW_NO_HALF_BYTE;
         pipeline_.abandon();
         return false;
@@ -172,13 +164,13 @@ bool Overlapped::put_block(const CodeBlock& block) {
 // goes out and its half-byte waits).
 void Overlapped::finish() {
   if (any_pair_) {
-    const uint16_t last = second_code(last_pair_);
+    const uint16_t last = pair_second_code(last_pair_);
     lzw_expansion.previous = last;
     lzw_expansion.first_byte = work_.bytes[work_.spans[last] >> 12];
   }
   if (carried_ != 2) return;
   lzw_read_pending = carry_[1] & 0x0F;
-  put_cached(work_, output_, first_code(carry_));
+  put_cached(work_, output_, pair_first_code(carry_));
 }
 
 // A write failed at byte failed of the block's helper's ring count: the
@@ -190,7 +182,7 @@ void Overlapped::stop_at(const CodeBlock& block, uint64_t failed) {
   for (uint32_t pair = 0; pair < block.pairs; ++pair) {
     const uint8_t* const bytes = block.bytes + 3 * pair;
     for (const bool first : {true, false}) {
-      const uint16_t code = first ? first_code(bytes) : second_code(bytes);
+      const uint16_t code = first ? pair_first_code(bytes) : pair_second_code(bytes);
       const uint32_t span = work_.spans[code];
       const uint32_t length = span & SPAN_LENGTH;
       if (failed < at + length) {
@@ -198,8 +190,8 @@ void Overlapped::stop_at(const CodeBlock& block, uint64_t failed) {
         LzwExpansion& x = lzw_expansion;
         x.previous = code;
         x.first_byte = string[0];
-        x.stack_count = static_cast<uint16_t>(at + length - failed - 1);
-        for (uint16_t k = 0; k < x.stack_count; ++k) x.stack[k] = string[length - 1 - k];
+        leave_on_stack(string, static_cast<uint16_t>(length),
+                       static_cast<uint16_t>(at + length - failed - 1));
         lzw_read_pending = first ? bytes[1] & 0x0F : LZW_NO_HALF_BYTE;
         return;
       }

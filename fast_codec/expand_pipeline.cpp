@@ -172,29 +172,15 @@ void ExpandLane::decode(const CodeBlock& block) {
     uint8_t* out = start;
     while (pairs != 0) {
       const size_t fit = static_cast<size_t>(end - out) / (2 * SHORT);
-      size_t left = fit < pairs ? fit : pairs;
-      const size_t counted = left;
-      for (; left != 0; --left) {
-        uint32_t four;
-        std::memcpy(&four, in, sizeof four);  // a block keeps a byte behind its pairs
-        four = __builtin_bswap32(four);
-        const uint32_t first = spans[four >> 20];
-        const uint32_t second = spans[four >> 8 & 0xFFF];
-        const uint32_t first_length = first & SPAN_LENGTH;
-        const uint32_t second_length = second & SPAN_LENGTH;
-        if (((first_length - 1) | (second_length - 1)) >= SHORT) break;
-        in += 3;
-        std::memcpy(out, bytes + (first >> 12), SHORT);
-        out += first_length;
-        std::memcpy(out, bytes + (second >> 12), SHORT);
-        out += second_length;
-      }
-      pairs -= counted - left;
-      if (left == 0 && counted != 0) continue;
+      const size_t counted = fit < pairs ? fit : pairs;
+      // A block keeps a byte behind its pairs.
+      const size_t done = copy_short_pairs(in, out, counted, *work_);
+      pairs -= done;
+      if (done == counted && counted != 0) continue;
       if (pairs == 0) break;
       // A pair with a long string, or a batch near its end: copied exactly.
-      const uint32_t first = spans[in[0] << 4 | in[1] >> 4];
-      const uint32_t second = spans[(in[1] & 0x0F) << 8 | in[2]];
+      const uint32_t first = spans[pair_first_code(in)];
+      const uint32_t second = spans[pair_second_code(in)];
       const uint32_t first_length = first & SPAN_LENGTH;
       const uint32_t second_length = second & SPAN_LENGTH;
       if (static_cast<size_t>(end - out) < first_length + second_length) break;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "codec/lzw.h"
 #include "pc_far.h"
@@ -136,6 +137,46 @@ struct ExpandWork {
   uint32_t rooms[LZW_TABLE_SIZE];
   uint32_t end;  // bytes of the cache in use or kept as room
 };
+
+// The two codes of a pair's three bytes.
+inline uint16_t pair_first_code(const uint8_t* pair) {
+  return static_cast<uint16_t>(pair[0] << 4 | pair[1] >> 4);
+}
+inline uint16_t pair_second_code(const uint8_t* pair) {
+  return static_cast<uint16_t>((pair[1] & 0x0F) << 8 | pair[2]);
+}
+
+// Up to pairs code pairs from in, each pair's strings copied to out as
+// STRING_SLACK bytes each while both are cached and that short; gives how
+// many pairs went, in and out moved past them. The caller makes sure that
+// in has a byte behind the pairs (a pair's three bytes are read as four)
+// and out room for two short copies a pair.
+inline size_t copy_short_pairs(const uint8_t*& in, uint8_t*& out, size_t pairs,
+                               const ExpandWork& work) {
+  const uint8_t* const bytes = work.bytes;
+  const uint32_t* const spans = work.spans;
+  size_t done = 0;
+  for (; done != pairs; ++done) {
+    uint32_t four;
+    std::memcpy(&four, in, sizeof four);
+    four = __builtin_bswap32(four);
+    const uint32_t first = spans[four >> 20];
+    const uint32_t second = spans[four >> 8 & 0xFFF];
+    const uint32_t first_length = first & SPAN_LENGTH;
+    const uint32_t second_length = second & SPAN_LENGTH;
+    if (((first_length - 1) | (second_length - 1)) >= STRING_SLACK) break;  // 0 is not cached
+    in += 3;
+    std::memcpy(out, bytes + (first >> 12), STRING_SLACK);
+    out += first_length;
+    std::memcpy(out, bytes + (second >> 12), STRING_SLACK);
+    out += second_length;
+  }
+  return done;
+}
+
+// After a failed write inside a string: its last left bytes on the
+// expansion's stack, last byte at the bottom, as the plain loop leaves them.
+void leave_on_stack(const uint8_t* string, uint16_t length, uint16_t left);
 
 class LaneWorkers;
 class ExpandPipeline;
